@@ -1,0 +1,58 @@
+#pragma once
+
+#include "AppProfile.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class TraktAccount;
+
+// The list of profiles ("<data root>/profiles.json"), the active profile and
+// profile creation from a Trakt login.
+class ProfileService : public QObject
+{
+    Q_OBJECT
+public:
+    static ProfileService &instance();
+    explicit ProfileService(QObject *parent = nullptr);
+
+    // The Trakt client used for tokens and the user profile.
+    void setTraktAccount(TraktAccount *account);
+    // Extra per-profile services (watch history, ...) that must follow a
+    // profile switch, awaited in registration order after the settings.
+    using SwitchHandler = std::function<QCoro::Task<void>(const QString &folder)>;
+    void addSwitchHandler(SwitchHandler handler);
+
+    QCoro::Task<void> init();
+    QList<AppProfile> profiles() const { return m_profiles; }
+    std::optional<AppProfile> currentProfile() const { return m_current; }
+    QCoro::Task<std::optional<QString>> currentProfilePath();
+    QString folderFor(const AppProfile &profile) const;
+    QString profilesFilePath() const;
+
+    QCoro::Task<void> selectProfile(AppProfile profile);
+    // Throws std::runtime_error("Failed to fetch Trakt user profile").
+    QCoro::Task<AppProfile> createProfileFromTrakt(QJsonObject tokens);
+    // Returns false when the file could not be written.
+    QCoro::Task<bool> removeProfile(QString id);
+
+Q_SIGNALS:
+    void profilesChanged();
+    void currentProfileChanged();
+
+private:
+    QCoro::Task<void> loadProfiles();
+    QCoro::Task<bool> saveProfiles();
+    QCoro::Task<void> onTokenRefreshed(QJsonObject tokens);
+
+    QList<AppProfile> m_profiles;
+    std::optional<AppProfile> m_current;
+    QPointer<TraktAccount> m_trakt;
+    QList<SwitchHandler> m_switchHandlers;
+    QMetaObject::Connection m_refreshConnection;
+};
