@@ -129,7 +129,7 @@ bool GuideStreamParser::parseText(const char *data, qsizetype size)
         return false;
     if (m_documentDone)
         return true; // anything after the root element is not read
-    m_xml.addData(QByteArray::fromRawData(data, size));
+    m_xml.addData(QByteArray(data, size)); // the reader may keep the bytes: copy
     return drainXml();
 }
 

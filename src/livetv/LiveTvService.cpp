@@ -147,8 +147,11 @@ QCoro::Task<LiveTvService::PlaylistLoad> LiveTvService::loadPlaylists(QList<Live
         if (const auto guide = M3uReader::extractEpgUrl(*text))
             load.announcedGuides.append(*guide);
         // Playlists of tens of thousands of entries are parsed off the UI thread.
-        const std::optional<QList<LiveChannel>> channels =
-            co_await QtConcurrent::run([text] { return M3uReader::parse(*text); });
+        // (The future is a named local: GCC 12 mishandles temporaries inside
+        // a co_await expression.)
+        QFuture<std::optional<QList<LiveChannel>>> parsing =
+            QtConcurrent::run([playlist = *text] { return M3uReader::parse(playlist); });
+        const std::optional<QList<LiveChannel>> channels = co_await parsing;
         if (channels)
             load.channels += *channels;
     }
@@ -183,8 +186,9 @@ QCoro::Task<QList<LiveChannel>> LiveTvService::fetchChannels()
 QCoro::Task<GuideImportReport> LiveTvService::importGuides(QSet<QString> monitored, QList<LiveTvSource> guides)
 {
     const QString path = m_db.path();
-    GuideImportReport report = co_await QtConcurrent::run(
-        [path, monitored, guides] { return GuideImporter::run(path, monitored, guides); });
+    QFuture<GuideImportReport> import =
+        QtConcurrent::run([path, monitored, guides] { return GuideImporter::run(path, monitored, guides); });
+    GuideImportReport report = co_await import;
     for (const GuideSourceReport &r : std::as_const(report.sources)) {
         if (r.ok)
             qInfo().noquote() << QStringLiteral("[EPG] Importováno %1 pořadů ze zdroje %2").arg(r.programmes).arg(r.name);
