@@ -138,6 +138,15 @@ bool GuideStreamParser::drainXml()
     for (;;) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::StartElement:
+            if (!m_rootSeen) {
+                // An error page that happens to be well-formed (XHTML, a
+                // provider's JSON-in-XML notice) is not an empty guide.
+                m_rootSeen = true;
+                if (m_xml.name() != u"tv") {
+                    m_error = QStringLiteral("not an XMLTV guide (root element <%1>)").arg(m_xml.name());
+                    return false;
+                }
+            }
             startElement();
             break;
         case QXmlStreamReader::EndElement:

@@ -55,6 +55,7 @@ private:
     QString m_error;
     qint64 m_count = 0;
     bool m_documentDone = false;
+    bool m_rootSeen = false;
 
     // UTF-8 validation state across chunks.
     int m_utf8Need = 0;

@@ -228,9 +228,11 @@ void TestLiveTvGuide::brokenInput_data()
     QTest::newRow("overlong utf-8") << QByteArray(kGuide).replace("Bez titulu", "\xc0\xafx") << false
                                     << "invalid UTF-8";
     QTest::newRow("cut utf-8 sequence") << QByteArray("<tv><title>\xc4") << false << "invalid UTF-8";
-    QTest::newRow("html page") << QByteArray("<!DOCTYPE html><html><head><meta charset=utf-8><body>Error</body></html>")
-                               << false << "XML error";
+    QTest::newRow("html page") << QByteArray("<!DOCTYPE html>\n<HTML><head><meta charset=utf-8><body>Error</body></html>")
+                               << false << "not an XMLTV guide";
     QTest::newRow("empty") << QByteArray() << false << "end of document";
+    QTest::newRow("xhtml error page") << QByteArray("<!DOCTYPE html><html><body><h1>503</h1></body></html>") << false
+                                      << "not an XMLTV guide";
 }
 
 void TestLiveTvGuide::brokenInput()
@@ -278,16 +280,20 @@ void TestLiveTvGuide::refreshKeepsGoodSourceAndReplacesGuide()
     const QString playlist = writeFile("list.m3u", "#EXTM3U\n#EXTINF:-1 tvg-id=\"kanal1hd\",Kanál 1\nhttp://s/1\n");
     const QString good = writeFile("good.xml.gz", gzip(kGuide));
     const QString broken = writeFile("broken.xml", kGuide.left(kGuide.size() - 40));
+    const QString upper = writeFile("upper.xml.GZ", gzip(kGuide)); // only ".gz" is decompressed
     QCoro::waitFor(m_service->setSources({local("Seznam", playlist, LiveTvSourceType::m3u),
                                           local("Dobrý", good, LiveTvSourceType::epg),
                                           local("Rozbitý", broken, LiveTvSourceType::epg),
-                                          local("Chybí", m_dir->filePath("missing.xml"), LiveTvSourceType::epg)}));
+                                          local("Chybí", m_dir->filePath("missing.xml"), LiveTvSourceType::epg),
+                                          local("GZ", upper, LiveTvSourceType::epg)}));
     const GuideImportReport report = QCoro::waitFor(m_service->refreshEpg());
-    QCOMPARE(report.sources.size(), 3);
+    QCOMPARE(report.sources.size(), 4);
     QVERIFY(report.sources[0].ok);
     QCOMPARE(report.sources[0].programmes, 3);
     QVERIFY(!report.sources[1].ok);
     QVERIFY(!report.sources[2].ok);
+    QVERIFY(!report.sources[3].ok);
+    QVERIFY2(report.sources[3].error.contains("UTF-8"), qPrintable(report.sources[3].error));
     QVERIFY(report.replaced);
     QCOMPARE(m_service->isRefreshing(), false);
 
@@ -385,7 +391,7 @@ void TestLiveTvGuide::realWorldGuides_data()
         {"iptv-org-epg/epg.tmacaraibes.com.xml", 318},
         {"iptv-org-epg/epgshare01.online.xml", 203},
         {"iptv-org-epg/epgshare01.online.xml.gz", 203},
-        {"iptv-org-epg/hoy.tv.xml", 0},
+        {"iptv-org-epg/hoy.tv.xml", -1}, // not XMLTV
         {"iptv-org-epg/makrodigitaltelevision.com.xml", 66},
         {"iptv-org-epg/nzxmltv.com.xml", 2},
         {"iptv-org-epg/tests_gzip_guide.xml.gz", 3},
