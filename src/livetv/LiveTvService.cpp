@@ -36,6 +36,17 @@ bool startsWithHtmlDoctype(const QString &text)
 LiveTvService &LiveTvService::instance()
 {
     static LiveTvService service;
+    static const bool followsProfiles = [] {
+        // Each profile keeps its own guide: a profile switch moves the
+        // service to the new profile's "epg.db" (when one was open already).
+        ProfileService::instance().addSwitchHandler([](const QString &folder) -> QCoro::Task<void> {
+            if (service.m_db.isOpen())
+                service.openProfileDatabase(folder);
+            co_return;
+        });
+        return true;
+    }();
+    Q_UNUSED(followsProfiles);
     return service;
 }
 
@@ -55,8 +66,16 @@ QCoro::Task<void> LiveTvService::init()
     const std::optional<QString> folder = co_await ProfileService::instance().currentProfilePath();
     if (!folder || m_db.isOpen())
         co_return;
-    QDir().mkpath(*folder);
-    openDatabase(QDir(*folder).filePath(QStringLiteral("epg.db")));
+    openProfileDatabase(*folder);
+}
+
+void LiveTvService::openProfileDatabase(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("epg.db"));
+    if (m_db.isOpen() && m_db.path() == path)
+        return;
+    QDir().mkpath(folder);
+    openDatabase(path);
 }
 
 bool LiveTvService::openDatabase(const QString &path)

@@ -5,11 +5,13 @@
 #include "GuideImporter.h"
 #include "LiveTvService.h"
 #include "PreferenceStore.h"
+#include "ProfileService.h"
 #include "SettingsService.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +135,7 @@ private slots:
     void scheduleAndRange();
     void realWorldGuides_data();
     void realWorldGuides();
+    void guideFollowsProfile();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -460,6 +463,27 @@ void TestLiveTvGuide::realWorldGuides()
         GuideImporter::run(db, monitored, {LiveTvSource{"r", "real", path, true, LiveTvSourceType::epg}});
     QCOMPARE(report.programmes, qint64(programmes));
     QCOMPARE(report.replaced, true);
+}
+
+void TestLiveTvGuide::guideFollowsProfile()
+{
+    // No profile: nothing is open and queries give nothing.
+    LiveTvService &service = LiveTvService::instance();
+    QVERIFY(!QCoro::waitFor(service.getNowPlaying("ct1")));
+    QVERIFY(!service.isDatabaseOpen());
+    AppProfile a;
+    a.id = QStringLiteral("profile-a");
+    a.name = QStringLiteral("A");
+    AppProfile b = a;
+    b.id = QStringLiteral("profile-b");
+    b.name = QStringLiteral("B");
+    QCoro::waitFor(ProfileService::instance().selectProfile(a));
+    QCoro::waitFor(service.init());
+    QVERIFY(service.isDatabaseOpen());
+    QCOMPARE(QFileInfo(service.databasePath()).dir().dirName(), QStringLiteral("profile-a"));
+    QCOMPARE(QFileInfo(service.databasePath()).fileName(), QStringLiteral("epg.db"));
+    QCoro::waitFor(ProfileService::instance().selectProfile(b));
+    QCOMPARE(QFileInfo(service.databasePath()).dir().dirName(), QStringLiteral("profile-b"));
 }
 
 QTEST_GUILESS_MAIN(TestLiveTvGuide)
