@@ -234,6 +234,15 @@ void TestLiveTvGuide::brokenInput_data()
     QTest::newRow("html page") << QByteArray("<!DOCTYPE html>\n<HTML><head><meta charset=utf-8><body>Error</body></html>")
                                << false << "not an XMLTV guide";
     QTest::newRow("empty") << QByteArray() << false << "end of document";
+    QTest::newRow("undefined entity") << QByteArray("<tv><programme channel='kanal1hd' start='20240101000000'>"
+                                                    "<title>A&nbsp;B</title></programme></tv>") << false
+                                      << "undefined entity";
+    QTest::newRow("mismatched tags") << QByteArray("<tv><programme><title>A</desc></programme></tv>") << false
+                                     << "unexpected end tag";
+    QTest::newRow("second root") << QByteArray("<tv></tv><tv></tv>") << false << "extra content";
+    QTest::newRow("unquoted attribute") << QByteArray("<tv><programme channel=kanal1hd></programme></tv>") << false
+                                        << "unquoted";
+    QTest::newRow("unclosed comment") << QByteArray("<tv><!-- never closed </tv>") << false << "end of document";
     QTest::newRow("xhtml error page") << QByteArray("<!DOCTYPE html><html><body><h1>503</h1></body></html>") << false
                                       << "not an XMLTV guide";
 }
