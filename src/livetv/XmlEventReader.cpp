@@ -31,6 +31,34 @@ const char *find(const char *from, const char *end, const char *needle, size_t l
     return nullptr;
 }
 
+// The '>' that closes a tag or declaration, skipping quoted values and (for a
+// document type declaration) the internal subset; `end` when more bytes are
+// needed. A '<' outside quotes in a tag sets *ltInside.
+const char *markupEnd(const char *q, const char *end, bool subset, bool *ltInside)
+{
+    int depth = 0;
+    char quote = 0;
+    for (; q < end; ++q) {
+        const char c = *q;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (subset && c == '[') {
+            ++depth;
+        } else if (subset && c == ']') {
+            --depth;
+        } else if (c == '>' && depth <= 0) {
+            return q;
+        } else if (!subset && c == '<') {
+            *ltInside = true;
+            return end;
+        }
+    }
+    return end;
+}
+
 void appendUtf8(QByteArray &out, uint cp)
 {
     if (cp < 0x80) {
@@ -158,24 +186,7 @@ bool XmlEventReader::scan(bool atEnd)
                     ok = fail(QStringLiteral("document type declaration after the root element"));
                     break;
                 }
-                // Up to the '>' outside quotes and the internal subset.
-                const char *q = p + 9;
-                int depth = 0;
-                char quote = 0;
-                for (; q < end; ++q) {
-                    if (quote) {
-                        if (*q == quote)
-                            quote = 0;
-                    } else if (*q == '"' || *q == '\'') {
-                        quote = *q;
-                    } else if (*q == '[') {
-                        ++depth;
-                    } else if (*q == ']') {
-                        --depth;
-                    } else if (*q == '>' && depth <= 0) {
-                        break;
-                    }
-                }
+                const char *q = markupEnd(p + 9, end, true, nullptr);
                 if (q >= end)
                     break;
                 p = q + 1;
@@ -184,23 +195,9 @@ bool XmlEventReader::scan(bool atEnd)
                 break;
             }
         } else {
-            // Start tag: up to the '>' outside quoted attribute values.
-            const char *q = p + 1;
-            char quote = 0;
-            for (; q < end; ++q) {
-                if (quote) {
-                    if (*q == quote)
-                        quote = 0;
-                } else if (*q == '"' || *q == '\'') {
-                    quote = *q;
-                } else if (*q == '>') {
-                    break;
-                } else if (*q == '<') {
-                    q = end + 1; // '<' inside a tag
-                    break;
-                }
-            }
-            if (q == end + 1) {
+            bool ltInside = false;
+            const char *q = markupEnd(p + 1, end, false, &ltInside);
+            if (ltInside) {
                 ok = fail(QStringLiteral("'<' inside a tag"));
                 break;
             }
