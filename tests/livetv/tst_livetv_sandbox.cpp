@@ -5,6 +5,11 @@
 #include "SettingsService.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +21,7 @@ private slots:
     void cleanup();
     void remotePlaylistsAndDiscovery();
     void remoteGuideImport();
+    void commandLine();
 
 private:
     LiveTvSource remote(const QString &name, const QString &path, LiveTvSourceType type) const
@@ -128,6 +134,47 @@ void TestLiveTvSandbox::remoteGuideImport()
     QVERIFY(day.size() >= 16);
     for (int i = 1; i < day.size(); ++i)
         QCOMPARE(day[i].startTime, day[i - 1].endTime);
+}
+
+void TestLiveTvSandbox::commandLine()
+{
+    const QString cli = qEnvironmentVariable("LUMOVKA_BUILD_DIR") + "/tools/lumovka-cli";
+    if (!QFile::exists(cli))
+        QSKIP("lumovka-cli not built");
+    auto run = [&](const QStringList &args, int expectedExit = 0) {
+        QProcess p;
+        p.start(cli, args);
+        p.waitForFinished(60000);
+        if (p.exitCode() != expectedExit)
+            qWarning() << p.readAllStandardError();
+        [&] { QCOMPARE(p.exitCode(), expectedExit); }();
+        return QJsonDocument::fromJson(p.readAllStandardOutput());
+    };
+    const QJsonArray channels = run({"livetv", "channels", "--m3u", m_base + "/playlist.m3u"}).array();
+    QCOMPARE(channels.size(), 6);
+    QCOMPARE(channels[0].toObject().value("name").toString(), QString::fromUtf8("ČT1"));
+    QCOMPARE(channels[0].toObject().value("epgId").toString(), QStringLiteral("ct1.cz"));
+
+    const QString db = m_dir->filePath("cli.db");
+    const QJsonObject report = run({"epg", "import", "--db", db, "--m3u", m_base + "/playlist-epg.m3u", "--xmltv",
+                                    m_base + "/broken.xml"}).object();
+    QCOMPARE(report.value("replaced").toBool(), true);
+    const QJsonArray sources = report.value("sources").toArray();
+    QCOMPARE(sources.size(), 2);
+    QCOMPARE(sources[0].toObject().value("ok").toBool(), false);
+    QCOMPARE(sources[1].toObject().value("name").toString(), QStringLiteral("Auto EPG"));
+    QVERIFY(sources[1].toObject().value("programmes").toInteger() > 0);
+
+    const QJsonObject now = run({"epg", "now", "CT1.cz", "--db", db}).object();
+    QVERIFY(!now.value("title").toString().isEmpty());
+    const QDateTime start = QDateTime::fromString(now.value("start").toString(), Qt::ISODate);
+    const QDateTime end = QDateTime::fromString(now.value("end").toString(), Qt::ISODate);
+    QVERIFY(start <= QDateTime::currentDateTime() && end >= QDateTime::currentDateTime());
+    const QJsonArray range = run({"epg", "range", "ct1cz", start.addSecs(1).toString(Qt::ISODate),
+                                  start.addSecs(6 * 3600).toString(Qt::ISODate), "--db", db}).array();
+    QVERIFY(range.size() >= 4);
+    QCOMPARE(range[0].toObject(), now);
+    run({"epg", "range", "ct1cz", "yesterday", "today", "--db", db}, 1);
 }
 
 QTEST_GUILESS_MAIN(TestLiveTvSandbox)
