@@ -107,7 +107,7 @@ const QList<Title> &titles()
         {536869, QStringLiteral("Cats"), QStringLiteral("Cats"), QStringLiteral("2019"), false, 0, 0},
         {1408, QStringLiteral("Dr. House"), QStringLiteral("House"), QStringLiteral("2004"), true, 2, 6},
         {456, QStringLiteral("Simpsonovi"), QStringLiteral("The Simpsons"), QStringLiteral("1989"), true, 2, 6},
-        {1668, QStringLiteral("Přátelé"), QStringLiteral("Friends"), QStringLiteral("1994"), true, 1, 6},
+        {1668, QStringLiteral("Přátelé"), QStringLiteral("Friends"), QStringLiteral("1994"), true, 2, 6},
     };
     return list;
 }
