@@ -7,7 +7,6 @@ cd "$(dirname "$0")"
 bash scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/lumovka-ccache}"
 
 run_suite() {
   local dir=$1; shift
