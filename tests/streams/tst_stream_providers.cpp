@@ -37,6 +37,17 @@ void sandboxPost(const QString &path, const QJsonObject &body = {})
     QVERIFY2(reply.ok(), qPrintable(reply.errorString));
 }
 
+// The error a Prehrajto search fails with, empty when it did not fail.
+QCoro::Task<QString> prehrajtoSearchError(PrehrajtoProvider &provider, QString query)
+{
+    try {
+        co_await provider.search(query);
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+}
+
 QString systemMd5Crypt(const QString &password, const QString &salt)
 {
     auto data = std::make_unique<crypt_data>();
@@ -325,6 +336,10 @@ private slots:
         // A non-200 result page ends the search quietly.
         sandboxPost(QStringLiteral("/admin/fault"), {{"path", "/prehrajto/hledej/"}, {"status", 429}, {"count", 1}});
         QVERIFY(QCoro::waitFor(provider.search(QStringLiteral("Přátelé"))).isEmpty());
+        // A host that hangs up without answering fails the query.
+        sandboxPost(QStringLiteral("/admin/fault"), {{"path", "/prehrajto/hledej/"}, {"status", 0}, {"count", 4}, {"stallMs", 200}});
+        QVERIFY(!QCoro::waitFor(prehrajtoSearchError(provider, QStringLiteral("Přátelé"))).isEmpty());
+        sandboxPost(QStringLiteral("/admin/fault/clear"));
     }
 };
 
