@@ -102,7 +102,8 @@ QCoro::Task<bool> DiscordPresence::connect()
                 continue;
 #endif
             tried = true;
-            if (co_await attempt(path)) {
+            const bool connected = co_await attempt(path);
+            if (connected) {
                 log(QStringLiteral("Connected!"));
                 co_return true;
             }
@@ -117,7 +118,8 @@ QCoro::Task<bool> DiscordPresence::connect()
 QCoro::Task<bool> DiscordPresence::attempt(QString path)
 {
     auto socket = std::make_unique<QLocalSocket>();
-    if (!co_await qCoro(socket.get()).connectToServer(path, QIODevice::ReadWrite, kConnectTimeout)) {
+    const bool reached = co_await qCoro(socket.get()).connectToServer(path, QIODevice::ReadWrite, kConnectTimeout);
+    if (!reached) {
         m_lastError = socket->errorString();
         co_return false;
     }
@@ -293,7 +295,8 @@ QCoro::Task<bool> DiscordPresence::publishMenuPresence()
 
 QCoro::Task<bool> DiscordPresence::connectAndShowMenu()
 {
-    if (!co_await connect())
+    const bool connected = co_await connect();
+    if (!connected)
         co_return false;
     co_await publishMenuPresence();
     co_return true;
