@@ -75,6 +75,12 @@ QStringList DiscordPresence::socketPaths()
         if (!dir.isEmpty())
             paths << QDir(dir).filePath(kSocketName);
     }
+    // Sandboxed Discord packages keep their socket in their own folder.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        paths << QDir(runtime).filePath(QStringLiteral("app/com.discordapp.Discord/") + kSocketName)
+              << QDir(runtime).filePath(QStringLiteral("snap.discord/") + kSocketName);
+    }
     paths << QStringLiteral("/tmp/") + kSocketName;
     paths.removeDuplicates();
     return paths;
