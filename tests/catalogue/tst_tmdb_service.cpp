@@ -1,6 +1,7 @@
 #include "AppConfig.h"
 #include "CacheService.h"
 #include "Http.h"
+#include "TestSupport.h"
 #include "TmdbService.h"
 
 #include <QCoro/QCoroTask>
@@ -9,36 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-// QCoro::waitFor loses a task's exception (and then waits forever): run the
-// task in a nested loop that keeps it.
-template <typename T>
-QCoro::Task<> runCapturing(QCoro::Task<T> &task, std::optional<T> &result, std::exception_ptr &error, bool &done,
-                           QEventLoop &loop)
-{
-    try {
-        result = co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    runCapturing(task, result, error, done, loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
 
 QString sandbox()
 {
@@ -50,7 +21,7 @@ Http::Reply call(Http::Method method, const QString &path, const QByteArray &bod
     QNetworkRequest request(QUrl(sandbox() + path));
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    return await(Http::send(method, request, body));
+    return TestSupport::wait(Http::send(method, request, body));
 }
 
 QJsonArray requests(const QString &pathFilter)
@@ -76,7 +47,7 @@ template <typename T>
 QString failureOf(QCoro::Task<T> task)
 {
     try {
-        await(std::move(task));
+        TestSupport::wait(std::move(task));
     } catch (const CatalogueError &e) {
         return e.message();
     }
@@ -108,7 +79,7 @@ private slots:
 
     void detailsCarryLanguageHeadersAndAppendedParts()
     {
-        const Movie movie = await(cs.fetchMovieDetails(12103));
+        const Movie movie = TestSupport::wait(cs.fetchMovieDetails(12103));
         QCOMPARE(movie.id, 12103);
         QCOMPARE(movie.title, QStringLiteral("Pelíšky"));
         QCOMPARE(movie.releaseDate, std::optional<QString>("1999-04-01"));
@@ -136,9 +107,9 @@ private slots:
         }
         QVERIFY(authorization >= 0 && accept > authorization);
 
-        const TvShow english = await(en.fetchTvDetails(1396));
+        const TvShow english = TestSupport::wait(en.fetchTvDetails(1396));
         QCOMPARE(english.name, QStringLiteral("Breaking Bad"));
-        const TvShow czech = await(cs.fetchTvDetails(1396));
+        const TvShow czech = TestSupport::wait(cs.fetchTvDetails(1396));
         QCOMPARE(czech.name, QStringLiteral("Perníkový táta"));
         QCOMPARE(czech.originalName, QStringLiteral("Breaking Bad"));
         QCOMPARE(czech.seasons.size(), 5);
@@ -146,60 +117,60 @@ private slots:
 
     void listsAndSearch()
     {
-        const QList<Movie> popular = await(cs.fetchPopularMovies());
+        const QList<Movie> popular = TestSupport::wait(cs.fetchPopularMovies());
         QCOMPARE(popular.size(), 20);
         QCOMPARE(requests("^/tmdb/3/movie/popular$").first().toObject().value("query").toString(),
                  QStringLiteral("language=cs-CZ&page=1"));
-        QVERIFY(await(cs.fetchPopularTv()).size() >= 10);
+        QVERIFY(TestSupport::wait(cs.fetchPopularTv()).size() >= 10);
 
-        const QList<Movie> found = await(cs.searchMovies("pelisky"));
+        const QList<Movie> found = TestSupport::wait(cs.searchMovies("pelisky"));
         QVERIFY(!found.isEmpty());
         QCOMPARE(found.first().id, 12103);
 
         // The query goes out exactly as typed (percent-encoded) and comes back decoded.
         const QString typed = QStringLiteral("Jáchyme, hoď ho do stroje!");
-        const QList<Movie> exact = await(cs.searchMovies(typed));
+        const QList<Movie> exact = TestSupport::wait(cs.searchMovies(typed));
         QCOMPARE(exact.size(), 1);
         QCOMPARE(exact.first().title, typed);
         QCOMPARE(requests("^/tmdb/3/search/movie$").last().toObject().value("query").toString(),
                  "language=cs-CZ&query=" + typed);
 
         // One name, two kinds of title.
-        QCOMPARE(await(cs.searchMovies("Fargo")).first().id, 275);
-        QCOMPARE(await(cs.searchTv("Fargo")).first().id, 60622);
-        QCOMPARE(await(en.searchTv("perníkový táta")).first().name, QStringLiteral("Breaking Bad"));
-        QVERIFY(await(cs.searchTv("zzzz nic takového")).isEmpty());
+        QCOMPARE(TestSupport::wait(cs.searchMovies("Fargo")).first().id, 275);
+        QCOMPARE(TestSupport::wait(cs.searchTv("Fargo")).first().id, 60622);
+        QCOMPARE(TestSupport::wait(en.searchTv("perníkový táta")).first().name, QStringLiteral("Breaking Bad"));
+        QVERIFY(TestSupport::wait(cs.searchTv("zzzz nic takového")).isEmpty());
 
-        const QList<Movie> recommended = await(cs.fetchMovieRecommendations(603));
+        const QList<Movie> recommended = TestSupport::wait(cs.fetchMovieRecommendations(603));
         QVERIFY(!recommended.isEmpty());
         for (const Movie &m : recommended)
             QVERIFY(m.id != 603);
-        QVERIFY(!await(cs.fetchTvRecommendations(1399)).isEmpty());
+        QVERIFY(!TestSupport::wait(cs.fetchTvRecommendations(1399)).isEmpty());
     }
 
     void seasonEpisodesIncludingSpecials()
     {
-        const TvShow sherlock = await(cs.fetchTvDetails(19885));
+        const TvShow sherlock = TestSupport::wait(cs.fetchTvDetails(19885));
         QCOMPARE(sherlock.seasons.first().value("season_number").toInt(), 0);
         QCOMPARE(sherlock.seasons.first().value("name").toString(), QStringLiteral("Speciály"));
 
-        const QList<QJsonObject> specials = await(cs.fetchSeasonEpisodes(19885, 0));
+        const QList<QJsonObject> specials = TestSupport::wait(cs.fetchSeasonEpisodes(19885, 0));
         QCOMPARE(specials.size(), 2);
         QCOMPARE(specials[1].value("name").toString(), QStringLiteral("Přízračná nevěsta"));
         QCOMPARE(specials[1].value("season_number").toInt(), 0);
         QCOMPARE(specials[1].value("episode_number").toInt(), 2);
 
-        const QList<QJsonObject> english = await(en.fetchSeasonEpisodes(19885, 1));
+        const QList<QJsonObject> english = TestSupport::wait(en.fetchSeasonEpisodes(19885, 1));
         QCOMPARE(english.first().value("name").toString(), QStringLiteral("A Study in Pink"));
-        QCOMPARE(await(cs.fetchSeasonEpisodes(1668, 3)).size(), 25);
+        QCOMPARE(TestSupport::wait(cs.fetchSeasonEpisodes(1668, 3)).size(), 25);
         QCOMPARE(failureOf(cs.fetchSeasonEpisodes(19885, 9)), QStringLiteral("TMDb error: 404"));
     }
 
     void trendingIsCachedForSixHoursWhateverTheLanguage()
     {
-        const QList<Movie> first = await(cs.fetchTrendingMovies());
+        const QList<Movie> first = TestSupport::wait(cs.fetchTrendingMovies());
         QVERIFY(first.size() >= 10);
-        const QList<Movie> second = await(en.fetchTrendingMovies());
+        const QList<Movie> second = TestSupport::wait(en.fetchTrendingMovies());
         QCOMPARE(requests("^/tmdb/3/trending/movie/day$").size(), 1);
         QCOMPARE(second.size(), first.size());
         QCOMPARE(second.first().title, first.first().title); // served in the language that filled it
@@ -207,12 +178,12 @@ private slots:
         const auto stored = CacheService::instance().getArray(TmdbService::kTrendingMoviesKey);
         QVERIFY(stored && stored->size() == first.size());
 
-        await(cs.fetchTrendingTv());
-        await(cs.fetchTrendingTv());
+        TestSupport::wait(cs.fetchTrendingTv());
+        TestSupport::wait(cs.fetchTrendingTv());
         QCOMPARE(requests("^/tmdb/3/trending/tv/day$").size(), 1);
 
         CacheService::instance().clearAll();
-        await(cs.fetchTrendingMovies());
+        TestSupport::wait(cs.fetchTrendingMovies());
         QCOMPARE(requests("^/tmdb/3/trending/movie/day$").size(), 2);
     }
 
@@ -220,7 +191,7 @@ private slots:
     {
         QCOMPARE(failureOf(cs.fetchMovieDetails(999999)), QStringLiteral("TMDb error: 404"));
         try {
-            await(cs.fetchTvDetails(999999));
+            TestSupport::wait(cs.fetchTvDetails(999999));
             QFAIL("expected an error");
         } catch (const TmdbError &e) {
             QCOMPARE(e.status(), 404);
@@ -240,20 +211,20 @@ private slots:
         qputenv("LUMOVKA_TMDB_READ_ACCESS_TOKEN", "eyJ.wrong.token");
         AppConfig::reload();
         QCOMPARE(failureOf(cs.searchMovies("Matrix")), QStringLiteral("TMDb error: 401"));
-        QCOMPARE(await(cs.fetchMovieClearLogo(12103)), std::optional<QString>());
+        QCOMPARE(TestSupport::wait(cs.fetchMovieClearLogo(12103)), std::optional<QString>());
         qputenv("LUMOVKA_TMDB_READ_ACCESS_TOKEN", token);
 
         const QByteArray base = qgetenv("LUMOVKA_TMDB_API_BASE");
         qputenv("LUMOVKA_TMDB_API_BASE", "http://127.0.0.1:9/tmdb/3");
         AppConfig::reload();
         try {
-            await(cs.fetchMovieDetails(603));
+            TestSupport::wait(cs.fetchMovieDetails(603));
             QFAIL("expected a network error");
         } catch (const TmdbError &e) {
             QCOMPARE(e.status(), 0);
             QVERIFY(e.message().startsWith("TMDb network error: "));
         }
-        QVERIFY_THROWS_EXCEPTION(TmdbError, await(cs.fetchMovieClearLogo(603)));
+        QVERIFY_THROWS_EXCEPTION(TmdbError, TestSupport::wait(cs.fetchMovieClearLogo(603)));
         qputenv("LUMOVKA_TMDB_API_BASE", base);
         AppConfig::reload();
     }
@@ -286,18 +257,18 @@ private slots:
 
     void clearLogosFromTheService()
     {
-        const std::optional<QString> pelisky = await(cs.fetchMovieClearLogo(12103));
+        const std::optional<QString> pelisky = TestSupport::wait(cs.fetchMovieClearLogo(12103));
         QVERIFY(pelisky && pelisky->endsWith(".svg"));
         const QJsonObject request = requests("^/tmdb/3/movie/12103/images$").first().toObject();
         QCOMPARE(request.value("query").toString(), QStringLiteral("include_image_language=cs,en,null"));
 
-        QVERIFY(await(cs.fetchMovieClearLogo(11230)).value_or("").endsWith(".svg")); // en listed first
-        QVERIFY(await(cs.fetchMovieClearLogo(19490)));                               // language-less logo
-        QVERIFY(!await(cs.fetchMovieClearLogo(52817)));                              // only a German one
-        QVERIFY(!await(cs.fetchMovieClearLogo(980011)));                             // no logos
-        QVERIFY(!await(cs.fetchMovieClearLogo(999999)));                             // 404 gives none
-        QVERIFY(await(cs.fetchTvClearLogo(1396)).value_or("").endsWith(".svg"));
-        QVERIFY(await(cs.fetchTvClearLogo(1668)).value_or("").endsWith(".png"));
+        QVERIFY(TestSupport::wait(cs.fetchMovieClearLogo(11230)).value_or("").endsWith(".svg")); // en listed first
+        QVERIFY(TestSupport::wait(cs.fetchMovieClearLogo(19490)));                               // language-less logo
+        QVERIFY(!TestSupport::wait(cs.fetchMovieClearLogo(52817)));                              // only a German one
+        QVERIFY(!TestSupport::wait(cs.fetchMovieClearLogo(980011)));                             // no logos
+        QVERIFY(!TestSupport::wait(cs.fetchMovieClearLogo(999999)));                             // 404 gives none
+        QVERIFY(TestSupport::wait(cs.fetchTvClearLogo(1396)).value_or("").endsWith(".svg"));
+        QVERIFY(TestSupport::wait(cs.fetchTvClearLogo(1668)).value_or("").endsWith(".png"));
     }
 
     void imageAddresses()
@@ -306,23 +277,23 @@ private slots:
         QCOMPARE(TmdbService::imageUrl(std::optional<QString>()), QString());
         QCOMPARE(TmdbService::imageUrl("/x.jpg"), AppConfig::instance().tmdbImageBase + "w500/x.jpg");
 
-        const Movie matrix = await(cs.fetchMovieDetails(603));
-        const Http::Reply poster = await(Http::get(QNetworkRequest(QUrl(TmdbService::imageUrl(matrix.posterPath, "w342")))));
+        const Movie matrix = TestSupport::wait(cs.fetchMovieDetails(603));
+        const Http::Reply poster = TestSupport::wait(Http::get(QNetworkRequest(QUrl(TmdbService::imageUrl(matrix.posterPath, "w342")))));
         QCOMPARE(poster.status, 200);
         QCOMPARE(poster.header("Content-Type"), QByteArray("image/jpeg"));
         const QImage image = QImage::fromData(poster.body);
         QCOMPARE(image.width(), 342);
         QCOMPARE(image.height(), 513);
 
-        const Http::Reply logo = await(Http::get(QNetworkRequest(
-            QUrl(TmdbService::imageUrl(await(cs.fetchMovieClearLogo(603)), "original")))));
+        const Http::Reply logo = TestSupport::wait(Http::get(QNetworkRequest(
+            QUrl(TmdbService::imageUrl(TestSupport::wait(cs.fetchMovieClearLogo(603)), "original")))));
         QCOMPARE(logo.status, 200);
         QCOMPARE(logo.header("Content-Type"), QByteArray("image/svg+xml"));
         QVERIFY(logo.body.contains("<svg"));
 
-        const Movie withoutArt = await(cs.fetchMovieDetails(980011));
+        const Movie withoutArt = TestSupport::wait(cs.fetchMovieDetails(980011));
         QVERIFY(!withoutArt.posterPath && !withoutArt.backdropPath);
-        QCOMPARE(await(Http::get(QNetworkRequest(QUrl(AppConfig::instance().tmdbImageBase + "w500/missing.jpg")))).status,
+        QCOMPARE(TestSupport::wait(Http::get(QNetworkRequest(QUrl(AppConfig::instance().tmdbImageBase + "w500/missing.jpg")))).status,
                  404);
     }
 };

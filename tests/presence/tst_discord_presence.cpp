@@ -2,6 +2,7 @@
 #include "DiscordPresence.h"
 #include "Http.h"
 #include "SettingsService.h"
+#include "TestSupport.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -20,13 +21,13 @@ QString sandbox()
 QJsonArray frames()
 {
     const Http::Reply reply =
-        QCoro::waitFor(Http::get(QNetworkRequest(QUrl(sandbox() + "/admin/discord/frames"))));
+        TestSupport::wait(Http::get(QNetworkRequest(QUrl(sandbox() + "/admin/discord/frames"))));
     return QJsonDocument::fromJson(reply.body).array();
 }
 
 void clearFrames()
 {
-    QCoro::waitFor(Http::send(Http::Method::Post, QNetworkRequest(QUrl(sandbox() + "/admin/discord/frames/clear"))));
+    TestSupport::wait(Http::send(Http::Method::Post, QNetworkRequest(QUrl(sandbox() + "/admin/discord/frames/clear"))));
 }
 
 // Frames reach the stand-in asynchronously: wait until it has seen `count`.
@@ -67,7 +68,7 @@ private slots:
     {
         DiscordPresence presence;
         QTest::ignoreMessage(QtInfoMsg, "[DiscordRPC] Connected!");
-        QVERIFY(QCoro::waitFor(presence.connect()));
+        QVERIFY(TestSupport::wait(presence.connect()));
         QVERIFY(presence.isConnected());
         QCOMPARE(presence.user().value("username").toString(), QStringLiteral("lumovka_tester"));
 
@@ -117,7 +118,7 @@ private slots:
     {
         DiscordPresence presence;
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        QVERIFY(QCoro::waitFor(presence.connectAndShowMenu()));
+        QVERIFY(TestSupport::wait(presence.connectAndShowMenu()));
         const QJsonArray seen = waitForFrames(2);
         QCOMPARE(seen.size(), 2);
         const QJsonObject activity = activityOf(seen[1]);
@@ -129,10 +130,10 @@ private slots:
         const qint64 start = activity["timestamps"]["start"].toInteger();
         QVERIFY(start >= before && start <= QDateTime::currentMSecsSinceEpoch());
 
-        QCoro::waitFor(SettingsService::instance().setDiscordRpcEnabled(false));
-        QVERIFY(!QCoro::waitFor(presence.publishMenuPresence()));
-        QCoro::waitFor(SettingsService::instance().setDiscordRpcEnabled(true));
-        QVERIFY(QCoro::waitFor(presence.publishMenuPresence()));
+        TestSupport::wait(SettingsService::instance().setDiscordRpcEnabled(false));
+        QVERIFY(!TestSupport::wait(presence.publishMenuPresence()));
+        TestSupport::wait(SettingsService::instance().setDiscordRpcEnabled(true));
+        QVERIFY(TestSupport::wait(presence.publishMenuPresence()));
         QCOMPARE(waitForFrames(3).size(), 3);
     }
 
@@ -141,7 +142,7 @@ private slots:
         {
             DiscordPresence presence(QStringLiteral("not-a-snowflake"));
             QTest::ignoreMessage(QtInfoMsg, "[DiscordRPC] Connection error: Invalid Client ID (4000)");
-            QVERIFY(!QCoro::waitFor(presence.connect()));
+            QVERIFY(!TestSupport::wait(presence.connect()));
             QVERIFY(!presence.isConnected());
         }
         {
@@ -151,7 +152,7 @@ private slots:
             qputenv("XDG_RUNTIME_DIR", empty.path().toUtf8());
             qputenv("TMPDIR", empty.path().toUtf8());
             DiscordPresence presence;
-            const bool connected = QCoro::waitFor(presence.connect());
+            const bool connected = TestSupport::wait(presence.connect());
             qputenv("XDG_RUNTIME_DIR", runtime);
             qputenv("TMPDIR", tmp);
             if (QFileInfo::exists("/tmp/discord-ipc-0"))
