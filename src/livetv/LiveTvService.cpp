@@ -9,6 +9,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -84,7 +85,19 @@ bool LiveTvService::openDatabase(const QString &path)
     if (m_db.open(path, &error))
         return true;
     qInfo().noquote() << QStringLiteral("[EPG] Cannot open guide database %1: %2").arg(path, error);
-    return false;
+    // The guide can always be imported again: an unreadable file is set
+    // aside (not deleted) and a fresh database takes its place.
+    const QString aside = path + QStringLiteral(".broken");
+    if (!QFileInfo::exists(path) || (QFile::exists(aside) && !QFile::remove(aside)) || !QFile::rename(path, aside))
+        return false;
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (!m_db.open(path, &error)) {
+        qInfo().noquote() << QStringLiteral("[EPG] Cannot create guide database %1: %2").arg(path, error);
+        return false;
+    }
+    qInfo().noquote() << "[EPG] Unreadable guide database moved to " + aside + "; a new one was created.";
+    return true;
 }
 
 QList<LiveTvSource> LiveTvService::sources() const
@@ -248,7 +261,7 @@ QCoro::Task<GuideImportReport> LiveTvService::refreshEpg()
             guides.append(s);
     }
     if (!m_db.isOpen()) {
-        qInfo().noquote() << "[EPG] No profile is active; the guide is not stored.";
+        qInfo().noquote() << "[EPG] No guide database is open (no active profile); the guide is not stored.";
         co_return GuideImportReport{};
     }
     // Without guide sources or channels an import could only empty the guide:

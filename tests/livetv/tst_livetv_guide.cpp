@@ -271,6 +271,13 @@ void TestLiveTvGuide::schemaCreateAndUpgrade()
     QVERIFY(epg.open(path));
     QCOMPARE(epg.programmeCount(), 0);
     epg.close();
+    // A file that is not a database is set aside and replaced.
+    const QString garbage = writeFile("garbage.db", QByteArray(4096, 'x'));
+    LiveTvService service(m_settings.get());
+    QVERIFY(service.openDatabase(garbage));
+    QVERIFY(QFile::exists(garbage + ".broken"));
+    QCOMPARE(QCoro::waitFor(service.getProgramsForRange("x", QDateTime::currentDateTime(),
+                                                        QDateTime::currentDateTime())).size(), 0);
     QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version), "
