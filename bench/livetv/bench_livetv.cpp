@@ -178,7 +178,10 @@ int main(int argc, char **argv)
 
     const Run gunzip = measure({"sh", "-c", "gzip -dc \"$0\" > /dev/null", guide}, dir + "/gzip.out");
     QFile::remove(dir + "/python.db");
-    const Run python = measure({"python3", LUMOVKA_BENCH_REFERENCE, playlist, guide, dir + "/python.db"},
+    // The interpreter itself, not a version-manager shim in front of it.
+    const Run where = measure({"python3", "-c", "import sys; print(sys.executable)"}, dir + "/python-path.out");
+    const QString interpreter = where.exitCode == 0 ? QString::fromLocal8Bit(where.output.trimmed()) : "python3";
+    const Run python = measure({interpreter, LUMOVKA_BENCH_REFERENCE, playlist, guide, dir + "/python.db"},
                                dir + "/python.out");
     QFile::remove(dir + "/lumovka.db");
     const Run ours = measure({LUMOVKA_CLI_PATH, "epg", "import", "--db", dir + "/lumovka.db", "--m3u", playlist,
