@@ -43,7 +43,7 @@ struct SandboxResponse
     static SandboxResponse json(const QJsonValue &value, int status = 200);
     static SandboxResponse text(const QByteArray &body, QByteArray contentType = "text/plain; charset=utf-8",
                                 int status = 200);
-    static SandboxResponse status(int code); // empty body
+    static SandboxResponse empty(int code); // no body
 };
 
 // A small HTTP server on 127.0.0.1 with its own router, a request log and

@@ -1,0 +1,235 @@
+#include "ProfileService.h"
+
+#include "AtomicFile.h"
+#include "JsonText.h"
+#include "Paths.h"
+#include "SecretStore.h"
+#include "SettingsService.h"
+#include "TraktAccount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+#include <stdexcept>
+
+namespace {
+
+QString secretKey(const QString &profileId, const char *field)
+{
+    return QStringLiteral("profile/%1/%2").arg(profileId, QLatin1String(field));
+}
+
+} // namespace
+
+ProfileService &ProfileService::instance()
+{
+    static ProfileService *service = new ProfileService;
+    return *service;
+}
+
+ProfileService::ProfileService(QObject *parent) : QObject(parent) {}
+
+void ProfileService::setTraktAccount(TraktAccount *account)
+{
+    m_trakt = account;
+}
+
+void ProfileService::addSwitchHandler(SwitchHandler handler)
+{
+    m_switchHandlers.append(std::move(handler));
+}
+
+QString ProfileService::profilesFilePath() const
+{
+    return Paths::dataRoot() + QStringLiteral("/profiles.json");
+}
+
+QString ProfileService::folderFor(const AppProfile &profile) const
+{
+    return Paths::dataRoot() + QLatin1Char('/') + profile.folderName();
+}
+
+QCoro::Task<void> ProfileService::init()
+{
+    co_await loadProfiles();
+    if (m_trakt) {
+        // A repeated init replaces the subscription rather than stacking a
+        // second one.
+        QObject::disconnect(m_refreshConnection);
+        m_refreshConnection = connect(m_trakt, &TraktAccount::tokenRefreshed, this,
+                                      [this](const QJsonObject &tokens) { onTokenRefreshed(tokens); });
+    }
+}
+
+QCoro::Task<void> ProfileService::loadProfiles()
+{
+    QList<AppProfile> loaded;
+    bool hadPlainTokens = false;
+    QFile file(profilesFilePath());
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            qInfo().noquote() << "Error loading profiles: " + file.errorString();
+            m_profiles = {};
+            Q_EMIT profilesChanged();
+            co_return;
+        }
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        if (!doc.isArray()) {
+            qInfo().noquote() << "Error loading profiles: "
+                                 + (error.error != QJsonParseError::NoError ? error.errorString()
+                                                                            : QStringLiteral("not a JSON array"));
+            m_profiles = {};
+            Q_EMIT profilesChanged();
+            co_return;
+        }
+        for (const QJsonValue &v : doc.array()) {
+            if (!v.isObject())
+                continue;
+            AppProfile p = AppProfile::fromJson(v.toObject());
+            if (p.id.isEmpty())
+                continue;
+            if (p.traktAccessToken || p.traktRefreshToken) {
+                // A file written before tokens moved to the credential store:
+                // move them now and rewrite the file without them.
+                hadPlainTokens = true;
+                if (p.traktAccessToken)
+                    co_await SecretStore::instance().write(secretKey(p.id, "traktAccessToken"), *p.traktAccessToken);
+                if (p.traktRefreshToken)
+                    co_await SecretStore::instance().write(secretKey(p.id, "traktRefreshToken"), *p.traktRefreshToken);
+            } else {
+                p.traktAccessToken = co_await SecretStore::instance().read(secretKey(p.id, "traktAccessToken"));
+                p.traktRefreshToken = co_await SecretStore::instance().read(secretKey(p.id, "traktRefreshToken"));
+            }
+            loaded.append(p);
+        }
+    }
+    m_profiles = loaded;
+    if (hadPlainTokens)
+        co_await saveProfiles();
+    Q_EMIT profilesChanged();
+}
+
+QCoro::Task<bool> ProfileService::saveProfiles()
+{
+    const QList<AppProfile> snapshot = m_profiles;
+    QJsonArray array;
+    for (const AppProfile &p : snapshot) {
+        if (p.traktAccessToken)
+            co_await SecretStore::instance().write(secretKey(p.id, "traktAccessToken"), *p.traktAccessToken);
+        if (p.traktRefreshToken)
+            co_await SecretStore::instance().write(secretKey(p.id, "traktRefreshToken"), *p.traktRefreshToken);
+        array.append(p.toJson());
+    }
+    QString error;
+    if (!AtomicFile::write(profilesFilePath(), JsonText::serialize(array), &error)) {
+        qWarning().noquote() << "[ProfileService] Cannot save profiles: " + error;
+        throw std::runtime_error(("Cannot save profiles: " + error).toStdString());
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> ProfileService::currentProfilePath()
+{
+    if (!m_current)
+        co_return std::nullopt;
+    co_return folderFor(*m_current);
+}
+
+QCoro::Task<void> ProfileService::selectProfile(AppProfile profile)
+{
+    m_current = profile;
+    Q_EMIT currentProfileChanged();
+    if (m_trakt)
+        m_trakt->setTokens(profile.traktAccessToken, profile.traktRefreshToken);
+    const QString folder = folderFor(profile);
+    QDir().mkpath(folder);
+    qInfo().noquote() << "[ProfileService] Switching to profile: " + profile.name + " at " + folder;
+    co_await SettingsService::instance().switchProfile(folder);
+    for (const SwitchHandler &handler : std::as_const(m_switchHandlers))
+        co_await handler(folder);
+}
+
+QCoro::Task<AppProfile> ProfileService::createProfileFromTrakt(QJsonObject tokens)
+{
+    const QString access = tokens.value(QStringLiteral("access_token")).toString();
+    const QString refresh = tokens.value(QStringLiteral("refresh_token")).toString();
+    if (!m_trakt)
+        throw std::runtime_error("Failed to fetch Trakt user profile");
+    m_trakt->setTokens(access, refresh);
+    const std::optional<QJsonObject> user = co_await m_trakt->getUserProfile();
+    if (!user)
+        throw std::runtime_error("Failed to fetch Trakt user profile");
+
+    const QString username = user->value(QStringLiteral("username")).toString();
+    const QJsonValue nameValue = user->value(QStringLiteral("name"));
+    const QString name = nameValue.isString() ? nameValue.toString() : username;
+    std::optional<QString> avatar;
+    const QJsonValue full = user->value(QStringLiteral("images")).toObject().value(QStringLiteral("avatar")).toObject().value(QStringLiteral("full"));
+    if (full.isString())
+        avatar = full.toString();
+
+    AppProfile result;
+    const auto existing = std::find_if(m_profiles.begin(), m_profiles.end(), [&](const AppProfile &p) {
+        return p.traktUsername && *p.traktUsername == username;
+    });
+    if (existing == m_profiles.end()) {
+        result.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        result.isKids = false;
+        result.createdAt = QDateTime::currentDateTime();
+    } else {
+        result.id = existing->id;
+        result.isKids = existing->isKids;
+        result.createdAt = existing->createdAt;
+    }
+    result.name = name;
+    result.avatarUrl = avatar;
+    result.traktAccessToken = access;
+    result.traktRefreshToken = refresh;
+    result.traktUsername = username;
+
+    if (existing == m_profiles.end())
+        m_profiles.append(result);
+    else
+        *existing = result;
+    co_await saveProfiles();
+    Q_EMIT profilesChanged();
+    co_return result;
+}
+
+QCoro::Task<bool> ProfileService::removeProfile(QString id)
+{
+    const qsizetype before = m_profiles.size();
+    m_profiles.removeIf([&](const AppProfile &p) { return p.id == id; });
+    co_await saveProfiles();
+    if (m_profiles.size() != before) {
+        co_await SecretStore::instance().remove(secretKey(id, "traktAccessToken"));
+        co_await SecretStore::instance().remove(secretKey(id, "traktRefreshToken"));
+    }
+    Q_EMIT profilesChanged();
+    co_return true;
+}
+
+QCoro::Task<void> ProfileService::onTokenRefreshed(QJsonObject tokens)
+{
+    if (!m_current)
+        co_return;
+    qInfo().noquote() << "[ProfileService] Tokens refreshed via TraktService, saving to profile...";
+    const auto it = std::find_if(m_profiles.begin(), m_profiles.end(),
+                                 [&](const AppProfile &p) { return p.id == m_current->id; });
+    if (it == m_profiles.end())
+        co_return;
+    AppProfile updated = *it;
+    updated.traktAccessToken = tokens.value(QStringLiteral("access_token")).toString();
+    updated.traktRefreshToken = tokens.value(QStringLiteral("refresh_token")).toString();
+    *it = updated;
+    m_current = updated;
+    try {
+        co_await saveProfiles();
+        qInfo().noquote() << "[ProfileService] Profile tokens updated and saved.";
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "[ProfileService] " + QString::fromUtf8(e.what());
+    }
+}

@@ -1,0 +1,463 @@
+#include "SettingsService.h"
+
+#include "AtomicFile.h"
+#include "JsonText.h"
+#include "PreferenceStore.h"
+#include "SecretStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QPointer>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const QString kUiScale = QStringLiteral("ui_scale");
+const QString kAutoUiScale = QStringLiteral("auto_ui_scale");
+const QString kSubtitleSize = QStringLiteral("subtitle_size");
+const QString kSubFontSize = QStringLiteral("subtitle_font_size");
+const QString kSubColor = QStringLiteral("subtitle_color");
+const QString kSubBgColor = QStringLiteral("subtitle_bg_color");
+const QString kSubWeight = QStringLiteral("subtitle_font_weight");
+const QString kSubAlign = QStringLiteral("subtitle_text_align");
+const QString kSubPadding = QStringLiteral("subtitle_padding");
+const QString kSubLetter = QStringLiteral("subtitle_letter_spacing");
+const QString kSubWord = QStringLiteral("subtitle_word_spacing");
+const QString kSubLine = QStringLiteral("subtitle_line_height");
+const QString kHdr = QStringLiteral("hdr_tone_mapping");
+const QString kPassthrough = QStringLiteral("audio_passthrough");
+const QString kExclusive = QStringLiteral("audio_exclusive");
+const QString kHwDec = QStringLiteral("hw_dec_mode");
+const QString kVideoSync = QStringLiteral("video_sync_mode");
+const QString kRenderDriver = QStringLiteral("render_driver");
+const QString kHwAccel = QStringLiteral("hardware_acceleration");
+const QString kBufferSize = QStringLiteral("buffer_size");
+const QString kLiveTvSources = QStringLiteral("live_tv_sources");
+const QString kDiscord = QStringLiteral("discord_rpc_enabled");
+const QString kDebug = QStringLiteral("debug_mode");
+const QString kWebshareUser = QStringLiteral("webshare_user");
+const QString kWebsharePass = QStringLiteral("webshare_pass");
+const QString kActiveProvider = QStringLiteral("active_provider");
+
+bool isGlobalKey(const QString &key)
+{
+    return key == kDiscord || key == kDebug || key == kWebshareUser || key == kActiveProvider;
+}
+
+QJsonValue toJson(const QVariant &v)
+{
+    if (!v.isValid())
+        return QJsonValue(QJsonValue::Undefined);
+    if (v.typeId() == QMetaType::LongLong)
+        return QJsonValue(v.toLongLong());
+    return QJsonValue::fromVariant(v);
+}
+
+} // namespace
+
+SettingsService &SettingsService::instance()
+{
+    static SettingsService *service = new SettingsService;
+    return *service;
+}
+
+SettingsService::SettingsService(PreferenceStore *store, QObject *parent)
+    : QObject(parent), m_store(store)
+{
+}
+
+void SettingsService::ensureStore()
+{
+    if (!m_store)
+        m_store = &PreferenceStore::instance();
+}
+
+QCoro::Task<void> SettingsService::init()
+{
+    if (m_initialized)
+        co_return;
+    try {
+        ensureStore();
+        m_initialized = true;
+        loadConfigs();
+        qInfo().noquote() << "SettingsService: Initialized successfully";
+    } catch (const std::exception &e) {
+        qInfo().noquote() << "SettingsService: Failed to initialize: " + QString::fromUtf8(e.what());
+        throw;
+    }
+}
+
+QCoro::Task<void> SettingsService::switchProfile(const QString &profileFolder)
+{
+    co_await init();
+    const QString path = QDir(profileFolder).filePath(QStringLiteral("settings.json"));
+    if (!QFile::exists(path)) {
+        QString error;
+        if (!AtomicFile::write(path, "{}", &error))
+            qInfo().noquote() << "Error loading profile settings: " + error;
+    }
+    m_profileFile = path;
+    m_profileMap = {};
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        if (doc.isObject())
+            m_profileMap = doc.object();
+        else
+            qInfo().noquote() << "Error loading profile settings: " + error.errorString();
+    } else {
+        qInfo().noquote() << "Error loading profile settings: " + file.errorString();
+    }
+    loadConfigs();
+}
+
+std::optional<QJsonValue> SettingsService::getValue(const QString &key) const
+{
+    if (!m_initialized || !m_store)
+        return std::nullopt;
+    if (!m_profileFile.isEmpty() && !isGlobalKey(key)) {
+        const auto it = m_profileMap.constFind(key);
+        if (it == m_profileMap.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+    if (!m_store->contains(key))
+        return std::nullopt;
+    return toJson(m_store->value(key));
+}
+
+std::optional<QJsonValue> SettingsService::rawValue(const QString &key) const
+{
+    return getValue(key);
+}
+
+bool SettingsService::writeProfileFile()
+{
+    QString error;
+    if (!AtomicFile::write(m_profileFile, JsonText::serialize(m_profileMap), &error)) {
+        qWarning().noquote() << "SettingsService: Cannot write " + m_profileFile + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool SettingsService::setValue(const QString &key, const QJsonValue &value)
+{
+    ensureStore();
+    if (!m_profileFile.isEmpty() && !isGlobalKey(key)) {
+        m_profileMap.insert(key, value);
+        return writeProfileFile();
+    }
+    switch (value.type()) {
+    case QJsonValue::Bool: return m_store->setBool(key, value.toBool());
+    case QJsonValue::String: return m_store->setString(key, value.toString());
+    case QJsonValue::Double: {
+        const QVariant v = value.toVariant();
+        if (v.typeId() == QMetaType::Double)
+            return m_store->setDouble(key, v.toDouble());
+        return m_store->setInt(key, v.toLongLong());
+    }
+    case QJsonValue::Array: {
+        QStringList list;
+        for (const QJsonValue &item : value.toArray())
+            list << (item.isString() ? item.toString() : QString::fromUtf8(JsonText::serialize(item, false)));
+        return m_store->setStringList(key, list);
+    }
+    default:
+        return false;
+    }
+}
+
+double SettingsService::readDouble(const QString &key, double def) const
+{
+    const auto v = getValue(key);
+    return v && v->isDouble() ? v->toDouble() : def;
+}
+
+qint64 SettingsService::readInt(const QString &key, qint64 def) const
+{
+    const auto v = getValue(key);
+    return v && v->isDouble() ? v->toInteger(qint64(v->toDouble())) : def;
+}
+
+bool SettingsService::readBool(const QString &key, bool def) const
+{
+    const auto v = getValue(key);
+    return v && v->isBool() ? v->toBool() : def;
+}
+
+QString SettingsService::readString(const QString &key, const QString &def) const
+{
+    const auto v = getValue(key);
+    return v && v->isString() ? v->toString() : def;
+}
+
+void SettingsService::loadConfigs()
+{
+    SubtitleStyleConfig style;
+    style.fontSize = readDouble(kSubFontSize, 22.0);
+    style.color = quint32(readInt(kSubColor, 0xFFFFFFFFLL));
+    style.backgroundColor = quint32(readInt(kSubBgColor, 0xAA000000LL));
+    style.fontWeight = SubtitleStyleConfig::kWeights[std::clamp<qint64>(readInt(kSubWeight, 0), 0, 2)];
+    style.textAlign = int(std::clamp<qint64>(readInt(kSubAlign, 1), 0, 2));
+    style.padding = readDouble(kSubPadding, 24.0);
+    style.letterSpacing = readDouble(kSubLetter, 0.0);
+    style.wordSpacing = readDouble(kSubWord, 0.0);
+    style.height = readDouble(kSubLine, 1.4);
+    setStyle(style);
+
+    const double scale = readDouble(kUiScale, 1.0);
+    if (scale != m_uiScale) {
+        m_uiScale = scale;
+        Q_EMIT uiScaleChanged();
+    }
+    const bool autoScale = readBool(kAutoUiScale, true);
+    if (autoScale != m_autoUiScale) {
+        m_autoUiScale = autoScale;
+        Q_EMIT autoUiScaleChanged();
+    }
+    const int size = int(readInt(kSubtitleSize, 1));
+    if (size != m_subtitleSize) {
+        m_subtitleSize = size;
+        Q_EMIT subtitleSizeChanged();
+    }
+}
+
+void SettingsService::setStyle(const SubtitleStyleConfig &style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    Q_EMIT subtitleStyleChanged();
+}
+
+int SettingsService::subtitleSizeIndex() const { return int(readInt(kSubtitleSize, 1)); }
+QString SettingsService::hdrToneMapping() const { return readString(kHdr, QStringLiteral("auto")); }
+QString SettingsService::audioPassthrough() const { return readString(kPassthrough, QStringLiteral("disabled")); }
+
+QString SettingsService::audioPassthroughMpvValue() const
+{
+    const QString mode = audioPassthrough();
+    if (mode == QLatin1String("basic"))
+        return QStringLiteral("ac3,dts,eac3");
+    if (mode == QLatin1String("full"))
+        return QStringLiteral("ac3,dts,eac3,truehd,dtshd");
+    return QString();
+}
+
+bool SettingsService::audioExclusive() const { return readBool(kExclusive, false); }
+QString SettingsService::hwDecMode() const { return readString(kHwDec, QStringLiteral("auto")); }
+QString SettingsService::videoSyncMode() const { return readString(kVideoSync, QStringLiteral("audio")); }
+QString SettingsService::renderDriver() const { return readString(kRenderDriver, QStringLiteral("gpu")); }
+bool SettingsService::hardwareAcceleration() const { return readBool(kHwAccel, false); }
+int SettingsService::bufferSize() const { return int(readInt(kBufferSize, 32)); }
+bool SettingsService::discordRpcEnabled() const { return readBool(kDiscord, true); }
+bool SettingsService::debugMode() const { return readBool(kDebug, false); }
+QString SettingsService::webshareUsername() const { return readString(kWebshareUser, QString()); }
+
+QJsonArray SettingsService::liveTvSourcesJson() const
+{
+    const auto v = getValue(kLiveTvSources);
+    if (!v || !v->isArray())
+        return {};
+    QJsonArray out;
+    for (const QJsonValue &item : v->toArray()) {
+        if (item.isObject()) {
+            out.append(item);
+            continue;
+        }
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(item.toString().toUtf8(), &error);
+        if (!doc.isObject()) {
+            qInfo().noquote() << "Error parsing liveTvSources: "
+                                 + (error.error != QJsonParseError::NoError ? error.errorString()
+                                                                            : QStringLiteral("not an object"));
+            return {};
+        }
+        out.append(doc.object());
+    }
+    return out;
+}
+
+QString SettingsService::providerName(Provider p)
+{
+    return p == Provider::Prehrajto ? QStringLiteral("prehrajto") : QStringLiteral("webshare");
+}
+
+SettingsService::Provider SettingsService::activeProvider() const
+{
+    const QString name = readString(kActiveProvider, QStringLiteral("webshare"));
+    for (Provider p : {Provider::Webshare, Provider::Prehrajto}) {
+        if (providerName(p) == name)
+            return p;
+    }
+    return Provider::Webshare;
+}
+
+QString SettingsService::activeProviderId() const { return providerName(activeProvider()); }
+
+QCoro::Task<QString> SettingsService::getWebshareUsername()
+{
+    co_await init();
+    co_return webshareUsername();
+}
+
+QCoro::Task<QString> SettingsService::getWebsharePassword()
+{
+    co_await init();
+    if (m_passwordCache)
+        co_return *m_passwordCache;
+    // A password left in the plain store by an older build moves to the
+    // credential store on first use.
+    if (const auto plain = m_store->getString(kWebsharePass)) {
+        const QString value = *plain;
+        if (co_await SecretStore::instance().write(kWebsharePass, value))
+            m_store->remove(kWebsharePass);
+        m_passwordCache = value;
+        co_return value;
+    }
+    const auto secret = co_await SecretStore::instance().read(kWebsharePass);
+    m_passwordCache = secret.value_or(QString());
+    co_return *m_passwordCache;
+}
+
+QCoro::Task<bool> SettingsService::getDebugMode()
+{
+    co_await init();
+    co_return debugMode();
+}
+
+QCoro::Task<void> SettingsService::setUiScale(double value)
+{
+    co_await init();
+    setValue(kUiScale, QJsonValue(value));
+    if (value != m_uiScale) {
+        m_uiScale = value;
+        Q_EMIT uiScaleChanged();
+    }
+}
+
+QCoro::Task<void> SettingsService::setAutoUiScale(bool flag)
+{
+    co_await init();
+    setValue(kAutoUiScale, flag);
+    if (flag != m_autoUiScale) {
+        m_autoUiScale = flag;
+        Q_EMIT autoUiScaleChanged();
+    }
+}
+
+QCoro::Task<void> SettingsService::setHdrToneMapping(const QString &value) { co_await init(); setValue(kHdr, value); }
+QCoro::Task<void> SettingsService::setAudioPassthrough(const QString &value) { co_await init(); setValue(kPassthrough, value); }
+QCoro::Task<void> SettingsService::setAudioExclusive(bool flag) { co_await init(); setValue(kExclusive, flag); }
+QCoro::Task<void> SettingsService::setHwDecMode(const QString &value) { co_await init(); setValue(kHwDec, value); }
+QCoro::Task<void> SettingsService::setVideoSyncMode(const QString &value) { co_await init(); setValue(kVideoSync, value); }
+QCoro::Task<void> SettingsService::setRenderDriver(const QString &value) { co_await init(); setValue(kRenderDriver, value); }
+QCoro::Task<void> SettingsService::setHardwareAcceleration(bool flag) { co_await init(); setValue(kHwAccel, flag); }
+QCoro::Task<void> SettingsService::setBufferSize(int mib) { co_await init(); setValue(kBufferSize, QJsonValue(qint64(mib))); }
+
+QCoro::Task<void> SettingsService::setLiveTvSourcesJson(const QJsonArray &sources)
+{
+    co_await init();
+    if (!m_profileFile.isEmpty()) {
+        setValue(kLiveTvSources, sources);
+        co_return;
+    }
+    QStringList texts;
+    for (const QJsonValue &source : sources)
+        texts << QString::fromUtf8(JsonText::serialize(source, false));
+    m_store->setStringList(kLiveTvSources, texts);
+}
+
+QCoro::Task<void> SettingsService::setDiscordRpcEnabled(bool flag) { co_await init(); setValue(kDiscord, flag); }
+QCoro::Task<void> SettingsService::setDebugMode(bool flag) { co_await init(); setValue(kDebug, flag); }
+QCoro::Task<void> SettingsService::setActiveProvider(Provider provider)
+{
+    co_await init();
+    setValue(kActiveProvider, providerName(provider));
+}
+
+QCoro::Task<void> SettingsService::setWebshareCredentials(const QString &user, const QString &password)
+{
+    co_await init();
+    setValue(kWebshareUser, user);
+    co_await SecretStore::instance().write(kWebsharePass, password);
+    m_store->remove(kWebsharePass);
+    m_passwordCache = password;
+}
+
+// Subtitle style: publish first, then write without waiting (the write is
+// synchronous and atomic on this thread, so writes can never interleave).
+void SettingsService::setSubtitleFontSize(double size)
+{
+    auto s = m_style; s.fontSize = size; setStyle(s);
+    setValue(kSubFontSize, QJsonValue(size));
+}
+
+void SettingsService::setSubtitleColor(quint32 argb)
+{
+    auto s = m_style; s.color = argb; setStyle(s);
+    setValue(kSubColor, QJsonValue(qint64(argb)));
+}
+
+void SettingsService::setSubtitleBackgroundColor(quint32 argb)
+{
+    auto s = m_style; s.backgroundColor = argb; setStyle(s);
+    setValue(kSubBgColor, QJsonValue(qint64(argb)));
+}
+
+void SettingsService::setSubtitleFontWeight(int weight)
+{
+    auto s = m_style; s.fontWeight = weight; setStyle(s);
+    const auto *it = std::find(std::begin(SubtitleStyleConfig::kWeights), std::end(SubtitleStyleConfig::kWeights), weight);
+    const qint64 index = it == std::end(SubtitleStyleConfig::kWeights) ? -1 : it - std::begin(SubtitleStyleConfig::kWeights);
+    setValue(kSubWeight, QJsonValue(index));
+}
+
+void SettingsService::setSubtitleTextAlign(int align)
+{
+    auto s = m_style; s.textAlign = align; setStyle(s);
+    setValue(kSubAlign, QJsonValue(qint64(align >= 0 && align <= 2 ? align : -1)));
+}
+
+void SettingsService::setSubtitlePadding(double padding)
+{
+    auto s = m_style; s.padding = padding; setStyle(s);
+    setValue(kSubPadding, QJsonValue(padding));
+}
+
+void SettingsService::setSubtitleLetterSpacing(double value)
+{
+    auto s = m_style; s.letterSpacing = value; setStyle(s);
+    setValue(kSubLetter, QJsonValue(value));
+}
+
+void SettingsService::setSubtitleWordSpacing(double value)
+{
+    auto s = m_style; s.wordSpacing = value; setStyle(s);
+    setValue(kSubWord, QJsonValue(value));
+}
+
+void SettingsService::setSubtitleLineHeight(double value)
+{
+    auto s = m_style; s.height = value; setStyle(s);
+    setValue(kSubLine, QJsonValue(value));
+}
+
+void SettingsService::resetSubtitleStyleConfig()
+{
+    setStyle(SubtitleStyleConfig{});
+}
+
+void SettingsService::initializeSubtitleSizeNotifier()
+{
+    const int size = subtitleSizeIndex();
+    if (size != m_subtitleSize) {
+        m_subtitleSize = size;
+        Q_EMIT subtitleSizeChanged();
+    }
+}
