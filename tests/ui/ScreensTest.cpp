@@ -1,0 +1,468 @@
+// The application shell and the first screens in a real window (Xvfb):
+// interface scale, Escape, pointer hiding, focus traversal and activation,
+// the profile selection, the home frame and the welcome flow. Screenshots go
+// to <build>/test-artifacts/ui.
+#include "AppShell.h"
+#include "PreferenceStore.h"
+#include "ProfileService.h"
+#include "SettingsService.h"
+#include "TraktAccount.h"
+#include "UiBackends.h"
+#include "UiEngine.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+QString artefactDir()
+{
+    const QString dir = qEnvironmentVariable("LUMOVKA_BUILD_DIR", QDir::tempPath()) + "/test-artifacts/ui";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void writeProfiles(int count)
+{
+    QJsonArray list;
+    for (int i = 0; i < count; ++i) {
+        list.append(QJsonObject{{"id", QStringLiteral("id-%1").arg(i)},
+                                {"name", i == 0 ? QString() : QStringLiteral("Divák %1").arg(i)},
+                                {"avatarUrl", QJsonValue::Null},
+                                {"isKids", false},
+                                {"createdAt", "2026-01-01T10:00:00"},
+                                {"traktAccessToken", QJsonValue::Null},
+                                {"traktRefreshToken", QJsonValue::Null},
+                                {"traktUsername", QStringLiteral("user%1").arg(i)}});
+    }
+    QFile f(ProfileService::instance().profilesFilePath());
+    QDir().mkpath(QFileInfo(f).absolutePath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(list).toJson());
+}
+
+// The Trakt account the profile service asks for the user after a login.
+class SandboxlessAccount : public TraktAccount
+{
+public:
+    void setTokens(const std::optional<QString> &, const std::optional<QString> &) override {}
+    QCoro::Task<std::optional<QJsonObject>> getUserProfile() override
+    {
+        co_return QJsonObject{{"username", "novak"}, {"name", "Jan Novák"}};
+    }
+};
+
+// Device login and import as the Trakt service answers them.
+class ScriptedTrakt : public TraktGateway
+{
+public:
+    QCoro::Task<std::optional<QJsonObject>> startDeviceFlow() override
+    {
+        co_return QJsonObject{{"device_code", "dev"}, {"user_code", "ABCD1234"},
+                              {"verification_url", "https://trakt.tv/activate"}, {"interval", 1},
+                              {"expires_in", 600}};
+    }
+    QCoro::Task<std::optional<QJsonObject>> pollDeviceFlow(QString, int, int) override
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(700);
+        co_await timer;
+        co_return QJsonObject{{"access_token", "a"}, {"refresh_token", "r"}};
+    }
+    QCoro::Task<QVariantMap> importFromTrakt() override
+    {
+        m_progress = QVariantMap{{"phase", "import_movies"}, {"importedMovies", 3}, {"importedEpisodes", 0}};
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(1200);
+        co_await timer;
+        m_progress.reset();
+        ++imports;
+        co_return QVariantMap{{"success", true}, {"message", "OK"}};
+    }
+    std::optional<QVariantMap> currentSyncProgress() const override { return m_progress; }
+    int imports = 0;
+
+private:
+    std::optional<QVariantMap> m_progress;
+};
+} // namespace
+
+class ScreensTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    void load(const QString &firstScreen, const QString &error = {})
+    {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        lumovka::ui::prepareEngine(*m_engine);
+        m_engine->setInitialProperties({{"firstScreen", firstScreen}, {"startupError", error}});
+        m_engine->load(lumovka::ui::mainUrl());
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+
+    QObject *navigator() { return m_window->property("navigator").value<QObject *>(); }
+    QQuickItem *top() { return navigator()->property("currentItem").value<QQuickItem *>(); }
+    int depth() { return navigator()->property("depth").toInt(); }
+    bool navBusy() { return navigator()->property("busy").toBool(); }
+    // Searches the visual item tree (pages pushed on the stack have no
+    // QObject parent).
+    static QQuickItem *findIn(QQuickItem *root, const QString &name)
+    {
+        if (root->objectName() == name)
+            return root;
+        const auto children = root->childItems();
+        for (QQuickItem *child : children)
+            if (QQuickItem *hit = findIn(child, name))
+                return hit;
+        return nullptr;
+    }
+    QQuickItem *find(const QString &name) { return findIn(m_window->contentItem(), name); }
+    QQuickItem *focused()
+    {
+        for (QQuickItem *i = m_window->activeFocusItem(); i; i = i->parentItem())
+            if (i->property("lumovkaFocusable").toBool())
+                return i;
+        return nullptr;
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(m_window, k, mods);
+        QTest::qWait(30);
+    }
+    void shot(const QString &name)
+    {
+        QTest::qWait(450);
+        m_window->grabWindow().save(artefactDir() + "/" + name + ".png");
+    }
+    void openPage(const QUrl &url)
+    {
+        QMetaObject::invokeMethod(navigator(), "navigateWithTransition", Q_ARG(QVariant, QVariant(url)),
+                                  Q_ARG(QVariant, QVariant(QVariantMap())));
+        QTRY_VERIFY(!navBusy());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCoro::waitFor(SettingsService::instance().init());
+        static SandboxlessAccount account;
+        ProfileService::instance().setTraktAccount(&account);
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_window = nullptr;
+    }
+
+    void scaleFormula_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("autoScale");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("1000 auto") << 1000.0 << 1.0 << true << 0.78125;
+        QTest::newRow("1280 auto") << 1280.0 << 1.0 << true << 1.0;
+        QTest::newRow("700 auto") << 700.0 << 1.0 << true << 1.0;
+        QTest::newRow("1000 manual 1.25") << 1000.0 << 1.25 << false << 1.25;
+        QTest::newRow("720 auto 1.5") << 720.0 << 1.5 << true << 1.5 * 720 / 1280;
+        QTest::newRow("zero width") << 0.0 << 2.0 << true << 1.0;
+    }
+    void scaleFormula()
+    {
+        QFETCH(double, width);
+        QFETCH(double, scale);
+        QFETCH(bool, autoScale);
+        QFETCH(double, expected);
+        QCOMPARE(AppShell::effectiveScale(width, scale, autoScale), expected);
+    }
+
+    // The scale follows the settings at once.
+    void scaleIsLive()
+    {
+        writeProfiles(1);
+        load("profiles");
+        QQuickItem *content = find("profileSelectionScreen");
+        QVERIFY(content);
+        QCoro::waitFor(SettingsService::instance().setAutoUiScale(false));
+        QCoro::waitFor(SettingsService::instance().setUiScale(1.25));
+        QTRY_COMPARE(content->mapRectToScene(QRectF(0, 0, content->width(), content->height())).width(),
+                     double(m_window->width()));
+        QTRY_COMPARE(content->width(), m_window->width() / 1.25);
+        shot("profiles-scale-1.25");
+        QCoro::waitFor(SettingsService::instance().setUiScale(1.0));
+        QCoro::waitFor(SettingsService::instance().setAutoUiScale(true));
+        QTRY_COMPARE(content->width(), double(m_window->width()));
+    }
+
+    void escapeOnlyPopsWhatCanBePopped()
+    {
+        writeProfiles(2);
+        load("profiles");
+        QTRY_VERIFY(find("addProfileCard"));
+        key(Qt::Key_Escape);
+        QCOMPARE(depth(), 1);
+        QVERIFY(m_window->isVisible());
+        openPage(QUrl(QStringLiteral("qrc:/qt/qml/Lumovka/Ui/qml/InfoPage.qml")));
+        QCOMPARE(depth(), 2);
+        shot("info-page");
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(depth(), 1);
+        QCOMPARE(top()->objectName(), QStringLiteral("profileSelectionScreen"));
+    }
+
+    void pointerHidesAfterFiveSeconds()
+    {
+        writeProfiles(1);
+        load("profiles");
+        QObject *hider = m_window->property("cursorHider").value<QObject *>();
+        QVERIFY(hider);
+        QTest::mouseMove(m_window, QPoint(100, 100));
+        QVERIFY(hider->property("cursorVisible").toBool());
+        QTest::qWait(4000);
+        QVERIFY(hider->property("cursorVisible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!hider->property("cursorVisible").toBool(), 2500);
+        QTest::mouseMove(m_window, QPoint(300, 200));
+        QTRY_VERIFY(hider->property("cursorVisible").toBool());
+    }
+
+    void arrowsTabAndActivation()
+    {
+        writeProfiles(1);
+        load("profiles");
+        openPage(QUrl::fromLocalFile(qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/ui/qml/TwoRows.qml"));
+        QQuickItem *page = top();
+        QCOMPARE(page->objectName(), QStringLiteral("twoRows"));
+        QQuickItem *row1 = find("row1");
+        QQuickItem *row2 = find("row2");
+        auto cardOf = [](QQuickItem *row, int i) {
+            return findIn(row, QStringLiteral("posterCard_%1").arg(i));
+        };
+        QVERIFY(!focused()); // nothing focused until a key is pressed
+
+        key(Qt::Key_Right); // the first key focuses the first target
+        QCOMPARE(focused(), cardOf(row1, 0));
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        QCOMPARE(focused(), cardOf(row1, 2));
+        QTRY_COMPARE(focused()->scale(), 1.05);
+        shot("rows-focus-row1");
+        key(Qt::Key_Down); // into the second row, same column
+        QCOMPARE(focused(), cardOf(row2, 2));
+        key(Qt::Key_Down); // out of the rows to the control right below
+        QCOMPARE(focused()->objectName(), QStringLiteral("inertButton"));
+        key(Qt::Key_Left);
+        QCOMPARE(focused()->objectName(), QStringLiteral("countingButton"));
+        key(Qt::Key_Up); // back into the second row, above the button
+        QVERIFY(focused() == cardOf(row2, 0) || focused() == cardOf(row2, 1));
+
+        // Tab walks a row in order before leaving it.
+        cardOf(row1, 0)->forceActiveFocus();
+        for (int i = 1; i < 5; ++i) {
+            key(Qt::Key_Tab);
+            QCOMPARE(focused(), cardOf(row1, i));
+        }
+        key(Qt::Key_Backtab);
+        QCOMPARE(focused(), cardOf(row1, 3));
+
+        // Far along a row the focused card is scrolled into the middle.
+        for (int i = 0; i < 6; ++i)
+            key(Qt::Key_Right);
+        QQuickItem *far = focused();
+        QCOMPARE(far, cardOf(row1, 9));
+        QTRY_VERIFY(qAbs(far->mapToItem(row1, QPointF(far->width() / 2, 0)).x() - row1->width() / 2) < 2
+                    || row1->property("atXEnd").toBool());
+        shot("rows-scrolled");
+
+        // Enter held down activates once.
+        QQuickItem *button = find("countingButton");
+        button->forceActiveFocus();
+        QTest::keyPress(m_window, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QCoreApplication::sendEvent(m_window, &repeat);
+        }
+        QTest::keyRelease(m_window, Qt::Key_Return);
+        QCOMPARE(page->property("buttonActivations").toInt(), 1);
+        key(Qt::Key_Space);
+        QCOMPARE(page->property("buttonActivations").toInt(), 2);
+
+        // A control without action zooms and glows but does nothing.
+        QQuickItem *inert = find("inertButton");
+        inert->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTRY_COMPARE(inert->scale(), 1.05);
+        QCOMPARE(page->property("buttonActivations").toInt(), 2);
+        QCOMPARE(depth(), 2);
+        // Badge and bar never show together; progress is clamped.
+        QVERIFY(findIn(find("wideBadge"), "nextBadge")->isVisible());
+        QVERIFY(!findIn(find("wideBadge"), "progressBar")->isVisible());
+        QVERIFY(findIn(find("wideProgress"), "progressBar")->isVisible());
+        shot("rows-inert-focused");
+
+        // Clicking activates without moving focus; hovering never focuses.
+        QTest::mouseMove(m_window, button->mapToScene(QPointF(10, 10)).toPoint());
+        QCOMPARE(focused(), inert);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
+        QCOMPARE(page->property("buttonActivations").toInt(), 3);
+        QCOMPARE(focused(), inert);
+    }
+
+    void addCardHidesAtFiveProfiles()
+    {
+        writeProfiles(5);
+        load("profiles");
+        QTRY_VERIFY(find("manageButton") && find("manageButton")->isVisible());
+        QTRY_VERIFY(find("profileCard_Divák 4"));
+        QVERIFY(!find("addProfileCard")->isVisible());
+        shot("profiles-five");
+        cleanup();
+        writeProfiles(4);
+        load("profiles");
+        QTRY_VERIFY(find("addProfileCard") && find("addProfileCard")->isVisible());
+        // The profile with an empty name shows "?".
+        QTRY_VERIFY(find("profileCard_"));
+        shot("profiles-four");
+    }
+
+    void deleteAsksForConfirmation()
+    {
+        writeProfiles(3);
+        load("profiles");
+        QTRY_VERIFY(find("profileCard_Divák 2"));
+        find("manageButton")->forceActiveFocus();
+        key(Qt::Key_Return);
+        QVERIFY(!find("addProfileCard")->isVisible());
+        find("profileCard_Divák 2")->forceActiveFocus();
+        key(Qt::Key_Return);
+        QQuickItem *dialog = find("deleteDialog");
+        QTRY_VERIFY(dialog->isVisible());
+        shot("profiles-delete-dialog");
+        key(Qt::Key_Escape); // cancel keeps the profile
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(depth(), 1);
+        QCOMPARE(ProfileService::instance().profiles().size(), 3);
+        find("profileCard_Divák 2")->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTRY_VERIFY(dialog->isVisible());
+        find("deleteConfirm")->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTRY_COMPARE(ProfileService::instance().profiles().size(), 2);
+        QTRY_VERIFY(!find("profileCard_Divák 2"));
+    }
+
+    void homeLayoutAndLogoTaps()
+    {
+        writeProfiles(2);
+        load("profiles");
+        QTRY_VERIFY(find("profileCard_Divák 1"));
+        find("profileCard_Divák 1")->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("homeScreen"));
+        QTRY_VERIFY(!navBusy());
+        QCOMPARE(depth(), 1); // the selection was replaced
+        QQuickItem *home = top();
+        QVERIFY(!focused()); // nothing takes focus by itself
+        shot("home-wide");
+
+        // Arrow keys reach the tabs; Enter selects one.
+        key(Qt::Key_Right);
+        QVERIFY(focused());
+        find("tab_2")->forceActiveFocus();
+        key(Qt::Key_Return);
+        QCOMPARE(home->property("selectedTab").toInt(), 2);
+        QTRY_VERIFY(find("tabPage_2"));
+        shot("home-wide-library");
+
+        // With auto scale on, widths from 720 to 1280 all lay out as 1280
+        // units; the switch is seen with the scale fixed at 1.
+        QCoro::waitFor(SettingsService::instance().setAutoUiScale(false));
+        m_window->setVisibility(QWindow::Windowed);
+        m_window->resize(800, 700);
+        QTRY_COMPARE(home->width(), 800.0);
+        QVERIFY(find("topBar")->isVisible());
+        m_window->resize(799, 700);
+        QTRY_COMPARE(home->width(), 799.0);
+        QTRY_VERIFY(find("bottomNav")->isVisible());
+        QVERIFY(!find("topBar")->isVisible());
+        QCOMPARE(home->property("selectedTab").toInt(), 2);
+        QVERIFY(find("tabPage_2"));
+        shot("home-compact");
+        m_window->resize(1000, 700);
+        QTRY_VERIFY(find("topBar")->isVisible());
+        QCOMPARE(home->property("selectedTab").toInt(), 2);
+        QCoro::waitFor(SettingsService::instance().setAutoUiScale(true));
+
+        // Logo taps: debug mode off does nothing.
+        auto tap = [&](double at) { QMetaObject::invokeMethod(home, "handleLogoTap", Q_ARG(QVariant, at)); };
+        QCoro::waitFor(SettingsService::instance().setDebugMode(false));
+        tap(0); tap(100); tap(200);
+        QTest::qWait(100);
+        QCOMPARE(depth(), 1);
+        QCoro::waitFor(SettingsService::instance().setDebugMode(true));
+        tap(10000); tap(10400); tap(11000); // 600 ms gap: a new series starts
+        QTest::qWait(100);
+        QCOMPARE(depth(), 1);
+        tap(11300); tap(11700); // completes the series begun at 11000
+        QTRY_COMPARE(depth(), 2);
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("debugMenuScreen"));
+        shot("debug-menu");
+        QCoro::waitFor(SettingsService::instance().setDebugMode(false));
+    }
+
+    void welcomeFlowToHome()
+    {
+        ScriptedTrakt trakt;
+        UiBackends::setTrakt(&trakt);
+        writeProfiles(0);
+        load("welcome");
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("welcomeScreen"));
+        shot("welcome-intro");
+        // Each page button takes the focus: the whole flow runs on Enter.
+        QTRY_COMPARE(focused() ? focused()->objectName() : QString(), QStringLiteral("introButton"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(focused() ? focused()->objectName() : QString(), QStringLiteral("understandButton"));
+        shot("welcome-before");
+        key(Qt::Key_Return);
+        QTRY_COMPARE(focused() ? focused()->objectName() : QString(), QStringLiteral("traktLoginButton"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find("codeView")->isVisible());
+        QCOMPARE(find("userCode")->property("text").toString(), QStringLiteral("ABCD1234"));
+        shot("welcome-code");
+        QTRY_COMPARE(focused() ? focused()->objectName() : QString(), QStringLiteral("welcomeDoneButton"));
+        shot("welcome-done");
+        QVERIFY(ProfileService::instance().currentProfile());
+        QCOMPARE(ProfileService::instance().currentProfile()->name, QStringLiteral("Jan Novák"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("profileSetupScreen"));
+        QVERIFY(PreferenceStore::instance().getBool("welcome_verified").value_or(false));
+        QTRY_VERIFY(find("statusText")->property("text").toString().startsWith("Synchronizuji filmy"));
+        shot("profile-setup");
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("homeScreen"), 5000);
+        QCOMPARE(trakt.imports, 1);
+        QCOMPARE(depth(), 1);
+        shot("welcome-home");
+        UiBackends::setTrakt(nullptr);
+    }
+};
+
+QTEST_MAIN(ScreensTest)
+#include "ScreensTest.moc"
