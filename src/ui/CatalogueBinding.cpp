@@ -15,10 +15,10 @@ public:
         try {
             if (type == QLatin1String("movie")) {
                 const auto movie = co_await tmdb.fetchMovieDetails(tmdbId);
-                co_return movie.posterPath;
+                co_return movie.posterPath.value_or(QString());
             }
             const auto show = co_await tmdb.fetchTvDetails(tmdbId);
-            co_return show.posterPath;
+            co_return show.posterPath.value_or(QString());
         } catch (const std::exception &) {
             co_return std::nullopt;
         }

@@ -55,10 +55,16 @@ StackView {
     // that is no longer shown.
     onCurrentItemChanged: if (currentItem) currentItem.forceActiveFocus()
 
-    Component.onCompleted: {
+    // The first screen is known once start-up has loaded the settings and
+    // the profiles; it is shown once.
+    function showFirstScreen() {
+        if (depth > 0)
+            return
         if (firstScreen === "profiles")
             push(pageUrl("/profiles"), {}, StackView.Immediate)
         else if (firstScreen === "welcome")
             push(pageUrl("WelcomeScreen.qml"), {}, StackView.Immediate)
     }
+    onFirstScreenChanged: showFirstScreen()
+    Component.onCompleted: showFirstScreen()
 }

@@ -5,10 +5,14 @@ import QtQuick
 FocusScope {
     id: root
     property var navigator: null
+    // On the start-up error page Escape closes the application.
+    property bool quitOnEscape: false
 
     Keys.onEscapePressed: (event) => {
         event.accepted = true
-        if (navigator && navigator.canPop())
+        if (quitOnEscape)
+            Qt.quit()
+        else if (navigator && navigator.canPop())
             navigator.pop()
     }
 }

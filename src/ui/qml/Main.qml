@@ -32,6 +32,7 @@ ApplicationWindow {
         GlobalBackShortcut {
             anchors.fill: parent
             navigator: nav
+            quitOnEscape: window.startupError.length > 0
             focus: true
 
             UiScale {
@@ -47,19 +48,40 @@ ApplicationWindow {
                         id: nav
                         anchors.fill: parent
                         focus: true
+                        visible: window.startupError.length === 0
                         firstScreen: window.startupError.length > 0 ? "" : window.firstScreen
                     }
                 }
 
-                Text {
+                Column {
+                    objectName: "startupErrorPage"
                     anchors.centerIn: parent
-                    width: parent.width * 0.8
+                    width: Math.min(parent.width - 96, 900)
+                    spacing: 20
                     visible: window.startupError.length > 0
-                    text: window.startupError
-                    color: Theme.error
-                    font.pixelSize: 20
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
+                    Text {
+                        width: parent.width
+                        color: Theme.role("onErrorContainer")
+                        font.pixelSize: 40
+                        font.bold: true
+                        text: "Aplikaci se nepodařilo spustit"
+                        wrapMode: Text.WordWrap
+                    }
+                    Text {
+                        objectName: "startupErrorText"
+                        width: parent.width
+                        color: Theme.onSurface
+                        font.pixelSize: 22
+                        text: "Chyba: " + window.startupError
+                        wrapMode: Text.WordWrap
+                    }
+                    Text {
+                        width: parent.width
+                        color: Theme.onSurfaceVariant
+                        font.pixelSize: 18
+                        text: "Podrobnosti jsou v záznamu aplikace. Aplikaci zavřete klávesou Esc."
+                        wrapMode: Text.WordWrap
+                    }
                 }
 
                 MessageBar {

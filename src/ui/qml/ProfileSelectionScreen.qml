@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Lumovka.Ui
 
 // "Kdo se dívá?": choose, add (Trakt login) or, in management mode, delete

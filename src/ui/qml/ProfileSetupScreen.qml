@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Lumovka.Ui
 
 // Runs the first Trakt import of a new profile, showing its progress (read

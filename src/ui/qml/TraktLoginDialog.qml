@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Lumovka.Ui
 
 // Adds a profile through the Trakt device login. A click outside does not

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Lumovka.Ui
 
 // Onboarding: introduction, the Trakt requirement, and the Trakt device
