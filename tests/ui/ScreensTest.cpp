@@ -229,6 +229,21 @@ private slots:
         QCOMPARE(top()->objectName(), QStringLiteral("profileSelectionScreen"));
     }
 
+    // Start-up shows the window before it knows the first screen; a start-up
+    // error replaces everything by the error page.
+    void lateFirstScreenAndStartupError()
+    {
+        writeProfiles(1);
+        load("");
+        QCOMPARE(depth(), 0);
+        m_window->setProperty("firstScreen", "profiles");
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("profileSelectionScreen"));
+        m_window->setProperty("startupError", "disk full");
+        QTRY_VERIFY(find("startupErrorPage")->isVisible());
+        QCOMPARE(find("startupErrorText")->property("text").toString(), QStringLiteral("Chyba: disk full"));
+        shot("startup-error");
+    }
+
     void pointerHidesAfterFiveSeconds()
     {
         writeProfiles(1);

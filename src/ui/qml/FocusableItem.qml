@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Lumovka.Ui
 
 // The focusable wrapper of every card, tab and button. Focus zooms it to
@@ -47,16 +46,21 @@ Item {
         return key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Space || key === Qt.Key_Select
     }
 
-    // Glow: the focus colour at 30 % opacity, blur radius 15, spread 2.
-    RectangularGlow {
-        anchors.fill: parent
-        anchors.margins: -2
-        glowRadius: 15
-        spread: 0.1
-        cornerRadius: root.radius + 2 + glowRadius
-        color: Qt.rgba(root.focusColor.r, root.focusColor.g, root.focusColor.b, 0.3)
-        opacity: root.highlight
-        visible: root.highlight > 0
+    // Glow: the focus colour at 30 % opacity fading out over about 15
+    // units around the outline (spread 2). Plain rounded rectangles: no
+    // shader to compile on the first focus.
+    Repeater {
+        model: root.highlight > 0 ? 5 : 0
+        Rectangle {
+            required property int index
+            anchors.fill: parent
+            anchors.margins: -(2 + index * 3)
+            radius: root.radius + 2 + index * 3
+            color: "transparent"
+            border.width: 3
+            border.color: root.focusColor
+            opacity: root.highlight * 0.3 * (1 - index / 5)
+        }
     }
 
     Item {
