@@ -9,6 +9,7 @@
 #include "TraktAccount.h"
 #include "UiBackends.h"
 #include "UiEngine.h"
+#include "UiTestSupport.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -23,31 +24,8 @@
 #include <QtTest>
 
 namespace {
-QString artefactDir()
-{
-    const QString dir = qEnvironmentVariable("LUMOVKA_BUILD_DIR", QDir::tempPath()) + "/test-artifacts/ui";
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void writeProfiles(int count)
-{
-    QJsonArray list;
-    for (int i = 0; i < count; ++i) {
-        list.append(QJsonObject{{"id", QStringLiteral("id-%1").arg(i)},
-                                {"name", i == 0 ? QString() : QStringLiteral("Divák %1").arg(i)},
-                                {"avatarUrl", QJsonValue::Null},
-                                {"isKids", false},
-                                {"createdAt", "2026-01-01T10:00:00"},
-                                {"traktAccessToken", QJsonValue::Null},
-                                {"traktRefreshToken", QJsonValue::Null},
-                                {"traktUsername", QStringLiteral("user%1").arg(i)}});
-    }
-    QFile f(ProfileService::instance().profilesFilePath());
-    QDir().mkpath(QFileInfo(f).absolutePath());
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QJsonDocument(list).toJson());
-}
+using uitest::findIn;
+using uitest::writeProfiles;
 
 // The Trakt account the profile service asks for the user after a login.
 class SandboxlessAccount : public TraktAccount
@@ -101,57 +79,18 @@ class ScreensTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow *m_window = nullptr;
+    uitest::Window w;
 
-    void load(const QString &firstScreen, const QString &error = {})
-    {
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        lumovka::ui::prepareEngine(*m_engine);
-        m_engine->setInitialProperties({{"firstScreen", firstScreen}, {"startupError", error}});
-        m_engine->load(lumovka::ui::mainUrl());
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-    }
+    QObject *navigator() { return w.navigator(); }
+    QQuickItem *top() { return w.top(); }
+    int depth() { return w.depth(); }
+    bool navBusy() { return w.busy(); }
+    QQuickItem *find(const QString &name) { return w.find(name); }
+    QQuickItem *focused() { return w.focused(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { w.key(k, mods); }
+    void shot(const QString &name) { w.shot(name); }
+    void load(const QString &firstScreen, const QString &error = {}) { w.load(firstScreen, error); }
 
-    QObject *navigator() { return m_window->property("navigator").value<QObject *>(); }
-    QQuickItem *top() { return navigator()->property("currentItem").value<QQuickItem *>(); }
-    int depth() { return navigator()->property("depth").toInt(); }
-    bool navBusy() { return navigator()->property("busy").toBool(); }
-    // Searches the visual item tree (pages pushed on the stack have no
-    // QObject parent).
-    static QQuickItem *findIn(QQuickItem *root, const QString &name)
-    {
-        if (root->objectName() == name)
-            return root;
-        const auto children = root->childItems();
-        for (QQuickItem *child : children)
-            if (QQuickItem *hit = findIn(child, name))
-                return hit;
-        return nullptr;
-    }
-    QQuickItem *find(const QString &name) { return findIn(m_window->contentItem(), name); }
-    QQuickItem *focused()
-    {
-        for (QQuickItem *i = m_window->activeFocusItem(); i; i = i->parentItem())
-            if (i->property("lumovkaFocusable").toBool())
-                return i;
-        return nullptr;
-    }
-    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QTest::keyClick(m_window, k, mods);
-        QTest::qWait(30);
-    }
-    void shot(const QString &name)
-    {
-        QTest::qWait(450);
-        m_window->grabWindow().save(artefactDir() + "/" + name + ".png");
-    }
     void openPage(const QUrl &url)
     {
         QMetaObject::invokeMethod(navigator(), "navigateWithTransition", Q_ARG(QVariant, QVariant(url)),
@@ -167,11 +106,7 @@ private slots:
         ProfileService::instance().setTraktAccount(&account);
     }
 
-    void cleanup()
-    {
-        m_engine.reset();
-        m_window = nullptr;
-    }
+    void cleanup() { w.reset(); }
 
     void scaleFormula_data()
     {
@@ -205,12 +140,12 @@ private slots:
         QCoro::waitFor(SettingsService::instance().setAutoUiScale(false));
         QCoro::waitFor(SettingsService::instance().setUiScale(1.25));
         QTRY_COMPARE(content->mapRectToScene(QRectF(0, 0, content->width(), content->height())).width(),
-                     double(m_window->width()));
-        QTRY_COMPARE(content->width(), m_window->width() / 1.25);
+                     double(w.window->width()));
+        QTRY_COMPARE(content->width(), w.window->width() / 1.25);
         shot("profiles-scale-1.25");
         QCoro::waitFor(SettingsService::instance().setUiScale(1.0));
         QCoro::waitFor(SettingsService::instance().setAutoUiScale(true));
-        QTRY_COMPARE(content->width(), double(m_window->width()));
+        QTRY_COMPARE(content->width(), double(w.window->width()));
     }
 
     void escapeOnlyPopsWhatCanBePopped()
@@ -220,7 +155,7 @@ private slots:
         QTRY_VERIFY(find("addProfileCard"));
         key(Qt::Key_Escape);
         QCOMPARE(depth(), 1);
-        QVERIFY(m_window->isVisible());
+        QVERIFY(w.window->isVisible());
         openPage(QUrl(QStringLiteral("qrc:/qt/qml/Lumovka/Ui/qml/InfoPage.qml")));
         QCOMPARE(depth(), 2);
         shot("info-page");
@@ -236,9 +171,9 @@ private slots:
         writeProfiles(1);
         load("");
         QCOMPARE(depth(), 0);
-        m_window->setProperty("firstScreen", "profiles");
+        w.window->setProperty("firstScreen", "profiles");
         QTRY_COMPARE(top()->objectName(), QStringLiteral("profileSelectionScreen"));
-        m_window->setProperty("startupError", "disk full");
+        w.window->setProperty("startupError", "disk full");
         QTRY_VERIFY(find("startupErrorPage")->isVisible());
         QCOMPARE(find("startupErrorText")->property("text").toString(), QStringLiteral("Chyba: disk full"));
         shot("startup-error");
@@ -248,14 +183,14 @@ private slots:
     {
         writeProfiles(1);
         load("profiles");
-        QObject *hider = m_window->property("cursorHider").value<QObject *>();
+        QObject *hider = w.window->property("cursorHider").value<QObject *>();
         QVERIFY(hider);
-        QTest::mouseMove(m_window, QPoint(100, 100));
+        QTest::mouseMove(w.window, QPoint(100, 100));
         QVERIFY(hider->property("cursorVisible").toBool());
         QTest::qWait(4000);
         QVERIFY(hider->property("cursorVisible").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!hider->property("cursorVisible").toBool(), 2500);
-        QTest::mouseMove(m_window, QPoint(300, 200));
+        QTest::mouseMove(w.window, QPoint(300, 200));
         QTRY_VERIFY(hider->property("cursorVisible").toBool());
     }
 
@@ -310,12 +245,12 @@ private slots:
         // Enter held down activates once.
         QQuickItem *button = find("countingButton");
         button->forceActiveFocus();
-        QTest::keyPress(m_window, Qt::Key_Return);
+        QTest::keyPress(w.window, Qt::Key_Return);
         for (int i = 0; i < 5; ++i) {
             QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-            QCoreApplication::sendEvent(m_window, &repeat);
+            QCoreApplication::sendEvent(w.window, &repeat);
         }
-        QTest::keyRelease(m_window, Qt::Key_Return);
+        QTest::keyRelease(w.window, Qt::Key_Return);
         QCOMPARE(page->property("buttonActivations").toInt(), 1);
         key(Qt::Key_Space);
         QCOMPARE(page->property("buttonActivations").toInt(), 2);
@@ -334,9 +269,9 @@ private slots:
         shot("rows-inert-focused");
 
         // Clicking activates without moving focus; hovering never focuses.
-        QTest::mouseMove(m_window, button->mapToScene(QPointF(10, 10)).toPoint());
+        QTest::mouseMove(w.window, button->mapToScene(QPointF(10, 10)).toPoint());
         QCOMPARE(focused(), inert);
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
         QCOMPARE(page->property("buttonActivations").toInt(), 3);
         QCOMPARE(focused(), inert);
     }
@@ -410,18 +345,18 @@ private slots:
         // With auto scale on, widths from 720 to 1280 all lay out as 1280
         // units; the switch is seen with the scale fixed at 1.
         QCoro::waitFor(SettingsService::instance().setAutoUiScale(false));
-        m_window->setVisibility(QWindow::Windowed);
-        m_window->resize(800, 700);
+        w.window->setVisibility(QWindow::Windowed);
+        w.window->resize(800, 700);
         QTRY_COMPARE(home->width(), 800.0);
         QVERIFY(find("topBar")->isVisible());
-        m_window->resize(799, 700);
+        w.window->resize(799, 700);
         QTRY_COMPARE(home->width(), 799.0);
         QTRY_VERIFY(find("bottomNav")->isVisible());
         QVERIFY(!find("topBar")->isVisible());
         QCOMPARE(home->property("selectedTab").toInt(), 2);
         QVERIFY(find("tabPage_2"));
         shot("home-compact");
-        m_window->resize(1000, 700);
+        w.window->resize(1000, 700);
         QTRY_VERIFY(find("topBar")->isVisible());
         QCOMPARE(home->property("selectedTab").toInt(), 2);
         QCoro::waitFor(SettingsService::instance().setAutoUiScale(true));
