@@ -15,10 +15,10 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-echo "== Build and test (RelWithDebInfo)"
+echo "== Build and test (optimised, with debug info)"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 if [ "${LUMOVKA_SKIP_ASAN:-0}" != 1 ]; then
   echo "== Build and test (AddressSanitizer + UBSan)"
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMOVKA_SANITIZE=ON
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMOVKA_SANITIZE=ON -DLUMOVKA_BUILD_BENCH=OFF
 fi

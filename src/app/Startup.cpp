@@ -1,6 +1,8 @@
 #include "Startup.h"
 
+#include "AppConfig.h"
 #include "AppLogger.h"
+#include "DiscordPresence.h"
 #include "PreferenceStore.h"
 #include "ProfileService.h"
 #include "SettingsService.h"
@@ -35,6 +37,12 @@ qint64 peakMemoryKiB()
 
 Startup::Startup(QQmlApplicationEngine &engine, QObject *parent) : QObject(parent), m_engine(engine) {}
 
+Startup::~Startup()
+{
+    if (m_presence)
+        m_presence->disconnect();
+}
+
 void Startup::showWindow()
 {
     m_engine.setInitialProperties({{QStringLiteral("firstScreen"), QString()}, {QStringLiteral("startupError"), QString()}});
@@ -66,6 +74,8 @@ void Startup::showError(const QString &message)
     if (!m_window) {
         try {
             showWindow();
+
+        m_presence = std::make_unique<DiscordPresence>(AppConfig::instance().discordApplicationId);
         } catch (const std::exception &) {
             return;
         }
@@ -75,7 +85,11 @@ void Startup::showError(const QString &message)
 
 QCoro::Task<void> Startup::connectPresence()
 {
-    co_return;
+    if (!m_presence)
+        co_return;
+    // One attempt; without Discord the app simply runs without presence.
+    const bool shown = co_await m_presence->connectAndShowMenu();
+    Q_UNUSED(shown);
 }
 
 QCoro::Task<void> Startup::run()
@@ -93,6 +107,8 @@ QCoro::Task<void> Startup::run()
                                  .arg(api >> 16).arg(api & 0xffff);
 
         showWindow();
+
+        m_presence = std::make_unique<DiscordPresence>(AppConfig::instance().discordApplicationId);
 
         co_await SettingsService::instance().init();
         qInfo().noquote() << "[Main] Settings initialized";

@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <memory>
+
+class DiscordPresence;
 
 class QQmlApplicationEngine;
 #include <QQuickWindow>
@@ -15,6 +18,7 @@ class Startup : public QObject
     Q_OBJECT
 public:
     explicit Startup(QQmlApplicationEngine &engine, QObject *parent = nullptr);
+    ~Startup() override;
 
     // Runs every step in order. A failing step is logged and shown in the
     // window instead of leaving a blank full-screen window.
@@ -29,4 +33,6 @@ private:
 
     QQmlApplicationEngine &m_engine;
     QPointer<QQuickWindow> m_window;
+    // The Discord connection lives as long as the application.
+    std::unique_ptr<DiscordPresence> m_presence;
 };

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTest>
 
@@ -31,7 +33,8 @@ class StartupTest : public QObject
             if (log.open(QIODevice::ReadOnly)) {
                 lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
                 if (!lines.filter(QStringLiteral("[Main] First frame rendered")).isEmpty()
-                    && !lines.filter(QStringLiteral("[Main] First screen: ")).isEmpty())
+                    && !lines.filter(QStringLiteral("[Main] First screen: ")).isEmpty()
+                    && !lines.filter(QStringLiteral("[DiscordRPC]")).isEmpty())
                     break;
             }
             QTest::qWait(50);
@@ -97,6 +100,21 @@ private Q_SLOTS:
             previous = at;
         }
         QVERIFY(indexOf(lines, QStringLiteral("[Main] First frame rendered")) >= 0);
+        QVERIFY(indexOf(lines, QStringLiteral("[INFO] [DiscordRPC] Connected!")) > indexOf(lines, QStringLiteral("[Main] First screen: ")));
+    }
+
+    // The sandbox's Discord endpoint received the handshake and the menu
+    // presence from the last start.
+    void menuPresenceReachedDiscord()
+    {
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + QStringLiteral("/admin/discord/frames"))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        const QByteArray body = reply->readAll();
+        QVERIFY2(body.contains("\"Prochází menu\"") || body.contains("Proch\\u00e1z"), body.left(2000).constData());
+        QVERIFY(body.contains("Sleduje Lumovka"));
+        QVERIFY(body.contains("SET_ACTIVITY"));
+        reply->deleteLater();
     }
 };
 
