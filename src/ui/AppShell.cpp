@@ -12,17 +12,7 @@
 #include <QProcess>
 #include <QUrl>
 
-namespace {
-AppShell *g_instance = nullptr;
-}
-
-AppShell::AppShell(QObject *parent) : QObject(parent)
-{
-    if (!g_instance)
-        g_instance = this;
-}
-
-AppShell *AppShell::instance() { return g_instance; }
+AppShell::AppShell(QObject *parent) : QObject(parent) {}
 
 double AppShell::effectiveScale(double width, double userScale, bool autoScale)
 {

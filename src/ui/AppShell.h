@@ -67,8 +67,6 @@ public:
     Q_INVOKABLE QString qrCode(const QString &text) const;
     Q_INVOKABLE QString icon(const QString &name, const QString &color = QStringLiteral("#ffffff")) const;
 
-    static AppShell *instance();
-
 Q_SIGNALS:
     void navigatorChanged();
     void messageBarChanged();
