@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "DiscordPresence.h"
+#include "UiEngine.h"
 #include "PreferenceStore.h"
 #include "ProfileService.h"
 #include "SettingsService.h"
@@ -45,8 +46,9 @@ Startup::~Startup()
 
 void Startup::showWindow()
 {
+    lumovka::ui::prepareEngine(m_engine);
     m_engine.setInitialProperties({{QStringLiteral("firstScreen"), QString()}, {QStringLiteral("startupError"), QString()}});
-    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumovka/Shell/qml/Main.qml")));
+    m_engine.load(lumovka::ui::mainUrl());
     const auto roots = m_engine.rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window)
