@@ -336,6 +336,7 @@ QCoro::Task<void> PlayerProgressTracker::stopTracking(bool skipSync)
         qInfo().noquote() << "[PlayerProgressTracker] Session ended after"
                           << sessionLength(started->secsTo(QDateTime::currentDateTime()));
     qInfo().noquote() << "[PlayerProgressTracker] stopTracking finished";
+    Q_EMIT trackingStopped();
 }
 
 void PlayerProgressTracker::clear()

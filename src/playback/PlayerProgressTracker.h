@@ -56,6 +56,8 @@ public:
 
 Q_SIGNALS:
     void progressSaved();
+    // The final save and stop report of a session are done.
+    void trackingStopped();
 
 private:
     void startTimers();

@@ -129,7 +129,7 @@ FocusScope {
             accent: root.accent
             onOpenTracks: trackDialog.open()
             onOpenChapters: chaptersDialog.open()
-            onLeave: root.closed()
+            onLeave: ctl.requestLeave()
         }
     }
     Component {
@@ -139,7 +139,7 @@ FocusScope {
             videoSource: videoHost
             accent: root.accent
             onOpenTracks: trackDialog.open()
-            onLeave: root.closed()
+            onLeave: ctl.requestLeave()
         }
     }
 
