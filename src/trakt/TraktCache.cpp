@@ -3,6 +3,8 @@
 #if defined(LUMOVKA_HAVE_CACHE_SERVICE)
 #include "CacheService.h"
 
+#include <QDebug>
+
 namespace TraktCache {
 std::optional<QJsonValue> get(const QString &key)
 {
@@ -11,7 +13,11 @@ std::optional<QJsonValue> get(const QString &key)
 
 void set(const QString &key, const QJsonValue &value, std::chrono::seconds ttl)
 {
-    CacheService::instance().set(key, value, ttl);
+    try {
+        CacheService::instance().set(key, value, qint64(ttl.count()));
+    } catch (const std::exception &e) {
+        qInfo().noquote() << "[TraktService] Cache write failed: " + QString::fromUtf8(e.what());
+    }
 }
 } // namespace TraktCache
 
