@@ -138,6 +138,8 @@ QCoro::Task<int> play(QStringList args)
     QQmlComponent screenComponent(&engine);
     screenComponent.setData("import QtQuick\nimport Lumovka.Playback\nPlayerScreen { anchors.fill: parent }\n",
                             QUrl(QStringLiteral("qrc:/lumovka-cli/screen.qml")));
+    if (!screenComponent.isReady())
+        co_return Cli::fail(screenComponent.errorString());
     std::unique_ptr<QObject> screenObject(screenComponent.createWithInitialProperties(parsed.inputs));
     auto *screen = qobject_cast<QQuickItem *>(screenObject.get());
     if (!screen)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 
 // The stream's chapters; choosing one seeks there.
@@ -11,12 +12,12 @@ Popup {
 
     modal: true
     focus: true
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: T.Overlay.overlay
     width: Math.min(400, (parent ? parent.width : 400) - 48)
     height: Math.min(600, (parent ? parent.height : 600) - 48)
     padding: 20
     background: Rectangle { color: "#2B2B2B"; radius: 14 }
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
 
     readonly property int current: {
         const list = controller.chapters

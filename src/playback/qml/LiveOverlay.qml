@@ -91,7 +91,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             onClicked: overlay.openTracks()
         }
-        RoundButton {
+        CircleButton {
             objectName: "closeButton"
             iconName: "close"
             diameter: 48
@@ -111,7 +111,7 @@ Item {
             enabled: overlay.controller.currentChannelIndex > 0
             onClicked: overlay.controller.switchChannel(overlay.controller.currentChannelIndex - 1)
         }
-        RoundButton {
+        CircleButton {
             objectName: "playButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: overlay.controller.playing ? "pause" : "play"

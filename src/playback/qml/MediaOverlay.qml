@@ -33,7 +33,7 @@ Item {
         }
     }
 
-    RoundButton {
+    CircleButton {
         objectName: "backButton"
         iconName: "back"
         diameter: 52
@@ -47,7 +47,7 @@ Item {
         id: centre
         anchors.centerIn: parent
         spacing: 48
-        RoundButton {
+        CircleButton {
             objectName: "rewindButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: "rewind"
@@ -55,7 +55,7 @@ Item {
             diameter: 72
             onClicked: overlay.controller.skipBy(-10)
         }
-        RoundButton {
+        CircleButton {
             objectName: "playButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: overlay.controller.completed ? "replay" : (overlay.controller.playing ? "pause" : "play")
@@ -63,7 +63,7 @@ Item {
             fill: Qt.rgba(1, 1, 1, hovered ? 0.32 : 0.2)
             onClicked: overlay.controller.playButton()
         }
-        RoundButton {
+        CircleButton {
             objectName: "forwardButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: "forward"

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic
 // One radio choice of the track dialog.
 AbstractButton {
     id: control
-    property bool checked: false
+    property bool selected: false
     property color accent: "#E53935"
     hoverEnabled: true
     implicitHeight: 52
@@ -24,12 +24,12 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             color: "transparent"
             border.width: 2
-            border.color: control.checked ? control.accent : Qt.rgba(1, 1, 1, 0.6)
+            border.color: control.selected ? control.accent : Qt.rgba(1, 1, 1, 0.6)
             Rectangle {
                 anchors.centerIn: parent
                 width: 12; height: 12; radius: 6
                 color: control.accent
-                visible: control.checked
+                visible: control.selected
             }
         }
         Text {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 
 // Audio track, subtitle track and subtitle style. Choosing a track closes
@@ -12,13 +13,13 @@ Popup {
 
     modal: true
     focus: true
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: T.Overlay.overlay
     width: Math.max(320, (parent ? parent.width : 800) * 0.8 - 0)
     height: Math.max(240, (parent ? parent.height : 600) * 0.8)
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle { color: "#1E1E1E"; radius: 16; border.color: Qt.rgba(1, 1, 1, 0.08) }
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
 
     function choose(audio, subtitle) {
         selected({ "audio": audio, "subtitle": subtitle })
@@ -84,7 +85,7 @@ Popup {
                         required property var modelData
                         width: ListView.view.width
                         text: modelData.name
-                        checked: modelData.index === dialog.controller.selectedAudioIndex
+                        selected: modelData.index === dialog.controller.selectedAudioIndex
                         accent: dialog.accent
                         onClicked: dialog.choose(modelData.index, dialog.controller.selectedSubtitleIndex)
                     }
@@ -106,7 +107,7 @@ Popup {
                         required property var modelData
                         width: ListView.view.width
                         text: modelData.name
-                        checked: modelData.index === dialog.controller.selectedSubtitleIndex
+                        selected: modelData.index === dialog.controller.selectedSubtitleIndex
                         accent: dialog.accent
                         onClicked: dialog.choose(dialog.controller.selectedAudioIndex, modelData.index)
                     }
