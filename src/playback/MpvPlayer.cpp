@@ -364,6 +364,8 @@ QCoro::Task<void> MpvPlayer::open(const QString &url)
             throw MpvError(MPV_ERROR_UNINITIALIZED, QStringLiteral("The video surface is not ready"));
     }
     m_pendingSeek.reset();
+    // A pause left over from the previous title would carry over to this one.
+    co_await setProperty(QStringLiteral("pause"), false);
     const QVariantList args{QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace")};
     co_await command(args);
 }

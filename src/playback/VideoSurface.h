@@ -4,6 +4,7 @@
 #include <QQuickFramebufferObject>
 #include <QQuickItem>
 #include <QSize>
+#include <atomic>
 #include <memory>
 
 struct MpvCore;
@@ -39,7 +40,8 @@ public:
 
     // Drops the last picture (after the file was unloaded).
     Q_INVOKABLE void clearFrame();
-    quint64 framesRendered() const { return m_framesRendered; }
+    // Frames drawn so far (read from any thread).
+    quint64 framesRendered() const { return m_framesRendered.load(); }
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
@@ -51,7 +53,7 @@ private:
     bool m_clear = false;
     bool m_hasFrame = false;
     QSize m_lastTarget;
-    quint64 m_framesRendered = 0;
+    std::atomic<quint64> m_framesRendered{0};
 };
 
 // The video surface drawn with libmpv's OpenGL renderer into a framebuffer

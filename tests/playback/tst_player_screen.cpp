@@ -182,10 +182,9 @@ private Q_SLOTS:
 
         ctl->applyTrackSelection({{"audio", 0}, {"subtitle", 2}});
         QTRY_COMPARE_WITH_TIMEOUT(ctl->subtitleText(), QStringLiteral("Ahoj světe"), 3000);
-        QCoro::waitFor(PlayerManager::instance().player()->pause());
-        m_screen->setProperty("focus", true);
-        QTest::mouseMove(m_view, QPoint(5, 5)); // keep the overlay from hiding mid-test
-        QTest::qWait(300);
+        // Subtitles are drawn under the overlay: let it hide (playing, pointer at rest).
+        QTRY_VERIFY_WITH_TIMEOUT(!ctl->controlsVisible(), 3000);
+        QTest::qWait(100);
         QImage shot = m_view->grabWindow();
         shot.save(QDir::tempPath() + "/subtitle-40.png");
         const QRect big = boxOf(shot, QColor(255, 255, 0));

@@ -23,6 +23,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -54,21 +55,16 @@ PlayArgs parse(const QStringList &args)
             out.error = a + QStringLiteral(" needs a value");
             break;
         }
-        if (a == QLatin1String("--movie-tmdb")) {
-            if (auto v = number(a, args[++i], 1))
-                in["movieTmdbId"] = double(*v);
-        } else if (a == QLatin1String("--show-tmdb")) {
-            if (auto v = number(a, args[++i], 1))
-                in["showTmdbId"] = double(*v);
-        } else if (a == QLatin1String("--season")) {
-            if (auto v = number(a, args[++i], 0))
-                in["seasonNumber"] = int(*v);
-        } else if (a == QLatin1String("--episode")) {
-            if (auto v = number(a, args[++i], 0))
-                in["episodeNumber"] = int(*v);
-        } else if (a == QLatin1String("--start")) {
-            if (auto v = number(a, args[++i], 0))
-                in["startPosition"] = int(*v);
+        // Numeric options: name, input, smallest value, whether it is a TMDB id.
+        static const struct { const char *option; const char *input; qint64 min; bool id; } numeric[] = {
+            {"--movie-tmdb", "movieTmdbId", 1, true}, {"--show-tmdb", "showTmdbId", 1, true},
+            {"--season", "seasonNumber", 0, false},   {"--episode", "episodeNumber", 0, false},
+            {"--start", "startPosition", 0, false}};
+        const auto known = std::find_if(std::begin(numeric), std::end(numeric),
+                                        [&](const auto &n) { return a == QLatin1String(n.option); });
+        if (known != std::end(numeric)) {
+            if (auto v = number(a, args[++i], known->min))
+                in[QLatin1String(known->input)] = known->id ? QVariant(double(*v)) : QVariant(int(*v));
         } else if (a == QLatin1String("--title")) {
             in["title"] = args[++i];
         } else if (a.startsWith(QLatin1String("--"))) {
