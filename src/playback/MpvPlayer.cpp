@@ -289,7 +289,7 @@ QCoro::Task<int> MpvPlayer::awaitReply(quint64 id)
     co_return co_await ReplyAwaiter{this, id};
 }
 
-QCoro::Task<void> MpvPlayer::command(const QVariantList &args)
+QCoro::Task<void> MpvPlayer::command(QVariantList args)
 {
     mpv_handle *h = handle();
     MpvNode::Builder node(args);
@@ -302,7 +302,7 @@ QCoro::Task<void> MpvPlayer::command(const QVariantList &args)
                                                         QString::fromUtf8(mpv_error_string(rc))));
 }
 
-QCoro::Task<void> MpvPlayer::setProperty(const QString &name, const QVariant &value)
+QCoro::Task<void> MpvPlayer::setProperty(QString name, QVariant value)
 {
     mpv_handle *h = handle();
     MpvNode::Builder node(value);
@@ -349,7 +349,7 @@ struct RenderReadyAwaiter
 };
 } // namespace
 
-QCoro::Task<void> MpvPlayer::open(const QString &url)
+QCoro::Task<void> MpvPlayer::open(QString url)
 {
     if (!m_renderReady) {
         // A file opened before the render context exists fails in mpv; wait
@@ -364,8 +364,11 @@ QCoro::Task<void> MpvPlayer::open(const QString &url)
             throw MpvError(MPV_ERROR_UNINITIALIZED, QStringLiteral("The video surface is not ready"));
     }
     m_pendingSeek.reset();
-    // A pause left over from the previous title would carry over to this one.
+    // Choices made for the previous title would carry over to this one: a new
+    // title starts playing, with the engine's own audio choice and no subtitles.
     co_await setProperty(QStringLiteral("pause"), false);
+    co_await setProperty(QStringLiteral("aid"), QStringLiteral("auto"));
+    co_await setProperty(QStringLiteral("sid"), QStringLiteral("no"));
     const QVariantList args{QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace")};
     co_await command(args);
 }
@@ -407,12 +410,12 @@ QCoro::Task<void> MpvPlayer::seek(double seconds)
     co_await command(args);
 }
 
-QCoro::Task<void> MpvPlayer::setAudioTrack(const QString &id)
+QCoro::Task<void> MpvPlayer::setAudioTrack(QString id)
 {
     co_await setProperty(QStringLiteral("aid"), id);
 }
 
-QCoro::Task<void> MpvPlayer::setSubtitleTrack(const QString &id)
+QCoro::Task<void> MpvPlayer::setSubtitleTrack(QString id)
 {
     co_await setProperty(QStringLiteral("sid"), id);
 }

@@ -84,7 +84,7 @@ public:
 
     // Opens the address (replacing the current file); playback starts by
     // itself. Waits until a render context exists first.
-    QCoro::Task<void> open(const QString &url);
+    QCoro::Task<void> open(QString url);
     QCoro::Task<void> stop();
     QCoro::Task<void> play();
     QCoro::Task<void> pause();
@@ -93,12 +93,12 @@ public:
     // loaded the seek is kept and applied once it is.
     QCoro::Task<void> seek(double seconds);
     // Track ids as listed in audioTracks/subtitleTracks ("auto", "no", or a number).
-    QCoro::Task<void> setAudioTrack(const QString &id);
-    QCoro::Task<void> setSubtitleTrack(const QString &id);
+    QCoro::Task<void> setAudioTrack(QString id);
+    QCoro::Task<void> setSubtitleTrack(QString id);
 
     // Throws MpvError when the engine refuses the value.
-    QCoro::Task<void> setProperty(const QString &name, const QVariant &value);
-    QCoro::Task<void> command(const QVariantList &args);
+    QCoro::Task<void> setProperty(QString name, QVariant value);
+    QCoro::Task<void> command(QVariantList args);
     // Synchronous read for diagnostics and measurements (frame counters).
     QVariant getProperty(const QString &name) const;
 

@@ -1,6 +1,8 @@
 // The player screen in a real window with the real engine: resume, keys,
 // overlay, chapters and intro skip, subtitles drawn with the user's style,
 // live zapping with the programme on air, presence texts and leaving.
+#include "EpgDatabase.h"
+#include "EpgTime.h"
 #include "LiveTvService.h"
 #include "MpvPlayer.h"
 #include "PlaybackQml.h"
@@ -17,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 
@@ -53,7 +56,17 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!PlayerProgressTracker::instance().isTracking(), 5000);
     }
 
-    QQuickItem *child(const char *name) const { return m_screen->findChild<QQuickItem *>(name); }
+    // Items by object name, through the visual tree (delegates included).
+    static QQuickItem *findItem(QQuickItem *root, const QString &name)
+    {
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *c : root->childItems())
+            if (QQuickItem *found = findItem(c, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *child(const char *name) const { return findItem(m_screen.get(), QString::fromLatin1(name)); }
 
     void key(int k, const QString &text = {})
     {
@@ -61,18 +74,25 @@ private:
         Q_UNUSED(text);
     }
 
-    // Bounding box of the pixels close to the colour, in the lower half.
-    static QRect boxOf(const QImage &image, QColor colour)
+    // The first subtitle line's box in the window, and how many of its
+    // pixels have the colour.
+    QRect subtitleBox() const
     {
-        QRect box;
-        for (int y = image.height() / 2; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
+        QQuickItem *box = child("subtitleBackground");
+        return box ? box->mapRectToScene(box->boundingRect()).toAlignedRect() : QRect();
+    }
+    static int pixelsOf(const QImage &image, const QRect &area, QColor colour)
+    {
+        int count = 0;
+        const QRect r = area.intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
                 const QColor c = image.pixelColor(x, y);
                 if (qAbs(c.red() - colour.red()) < 40 && qAbs(c.green() - colour.green()) < 40
                     && qAbs(c.blue() - colour.blue()) < 40)
-                    box = box.united(QRect(x, y, 1, 1));
+                    ++count;
             }
-        return box;
+        return count;
     }
 
 private Q_SLOTS:
@@ -87,19 +107,22 @@ private Q_SLOTS:
         PlayerController::setPointerHideInterval(400);
         PlayerProgressTracker::instance().setIntervals(150ms, 1000ms);
 
-        // A guide with a programme on air on channel "ct1".
-        const QString guide = m_profile.filePath("guide.xml");
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QString fmt = QStringLiteral("yyyyMMddHHmmss +0000");
-        TestMedia::write(guide, QStringLiteral("<?xml version=\"1.0\"?><tv><channel id=\"ct1\"><display-name>ČT1</display-name></channel>"
-                                               "<programme start=\"%1\" stop=\"%2\" channel=\"ct1\"><title>Zprávy</title>"
-                                               "<desc>Hlavní zpravodajská relace.</desc></programme></tv>")
-                                    .arg(now.addSecs(-1800).toString(fmt), now.addSecs(1800).toString(fmt))
-                                    .toUtf8());
+        // A guide with a programme on air on channel "ct1", written straight
+        // into the guide database the live TV service reads.
+        const QString epg = m_profile.filePath("epg.db");
+        QString error;
+        sqlite3 *db = EpgDatabase::openConnection(epg, &error);
+        QVERIFY2(db && EpgDatabase::ensureSchema(db, &error), qPrintable(error));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QString insert = QStringLiteral("INSERT INTO epg (channel_id_norm, title, description, start_time, stop_time) "
+                                              "VALUES ('%1', 'Zprávy', 'Hlavní zpravodajská relace.', %2, %3)")
+                                   .arg(Epg::normalizeChannelId(u"ct1"))
+                                   .arg(now - 1800000)
+                                   .arg(now + 1800000);
+        QVERIFY2(EpgDatabase::exec(db, insert.toUtf8().constData(), &error), qPrintable(error));
+        sqlite3_close(db);
         auto &live = LiveTvService::instance();
-        QVERIFY(live.openDatabase(m_profile.filePath("epg.db")));
-        LiveTvSource source{"guide", "Guide", guide, true, LiveTvSourceType::epg};
-        QCoro::waitFor(live.importGuides({"ct1"}, {source}));
+        QVERIFY(live.openDatabase(epg));
         QVERIFY(QCoro::waitFor(live.getNowPlaying("ct1")).has_value());
 
         m_view = new QQuickView;
@@ -187,17 +210,19 @@ private Q_SLOTS:
         QTest::qWait(100);
         QImage shot = m_view->grabWindow();
         shot.save(QDir::tempPath() + "/subtitle-40.png");
-        const QRect big = boxOf(shot, QColor(255, 255, 0));
-        QVERIFY2(big.height() >= 24 && big.height() <= 60, qPrintable(QString::number(big.height())));
-        QVERIFY(big.width() > 120);
+        const QRect big = subtitleBox();
+        // 40 px text at a line height of 1.4: a box about 56 px high, yellow glyphs in it.
+        QVERIFY2(big.height() >= 50 && big.height() <= 72, qPrintable(QString::number(big.height())));
+        QVERIFY(pixelsOf(shot, big, QColor(255, 255, 0)) > 300);
 
         // The style applies at once, while the subtitle is shown.
         settings.setSubtitleFontSize(20);
         QTest::qWait(200);
         shot = m_view->grabWindow();
         shot.save(QDir::tempPath() + "/subtitle-20.png");
-        const QRect small = boxOf(shot, QColor(255, 255, 0));
-        QVERIFY2(small.height() < big.height() * 0.7, qPrintable(QStringLiteral("%1 vs %2").arg(small.height()).arg(big.height())));
+        const QRect small = subtitleBox();
+        QVERIFY2(small.height() < big.height() * 0.6, qPrintable(QStringLiteral("%1 vs %2").arg(small.height()).arg(big.height())));
+        QVERIFY(pixelsOf(shot, small, QColor(255, 255, 0)) > 60);
 
         close();
         QCOMPARE(QCoro::waitFor(WatchedService::instance().getAllWatchedItems()).size(), recordsBefore);
@@ -217,6 +242,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!ctl->playing());
         QVERIFY(child("overlay")->property("active").toBool());
         QTest::mouseMove(m_view, QPoint(100, 100));
+        QTest::mouseMove(m_view, QPoint(120, 110));
         QTRY_VERIFY(ctl->controlsVisible());
         QTest::qWait(700);
         QVERIFY(ctl->controlsVisible());

@@ -16,7 +16,7 @@ Item {
     ShaderEffectSource {
         anchors.fill: parent
         sourceItem: overlay.videoSource
-        textureSize: Qt.size(Math.max(1, overlay.width / 16), Math.max(1, overlay.height / 16))
+        textureSize: Qt.size(Math.max(1, overlay.width / 32), Math.max(1, overlay.height / 32))
         smooth: true
         live: true
         opacity: 0.8

@@ -17,7 +17,7 @@ Item {
     ShaderEffectSource {
         anchors.fill: parent
         sourceItem: overlay.videoSource
-        textureSize: Qt.size(Math.max(1, overlay.width / 24), Math.max(1, overlay.height / 24))
+        textureSize: Qt.size(Math.max(1, overlay.width / 40), Math.max(1, overlay.height / 40))
         smooth: true
         live: true
         hideSource: false

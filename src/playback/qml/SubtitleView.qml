@@ -21,6 +21,7 @@ Item {
                 width: column.width
                 height: line.implicitHeight
                 Rectangle {
+                    objectName: "subtitleBackground"
                     color: view.controller.subtitleBackgroundColor
                     width: Math.min(parent.width, line.contentWidth + 12)
                     height: line.implicitHeight
