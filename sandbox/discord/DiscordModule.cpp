@@ -175,7 +175,7 @@ private:
                     problem = QStringLiteral("child \"pid\" fails because [\"pid\" is required]");
                 else if (activity.isObject()) {
                     const QJsonObject a = activity.toObject();
-                    for (const QString key : {QStringLiteral("state"), QStringLiteral("details")}) {
+                    for (const QString &key : {QStringLiteral("state"), QStringLiteral("details")}) {
                         const QString text = a.value(key).toString();
                         if (a.contains(key) && (text.size() < 2 || text.size() > 128))
                             problem = QStringLiteral("child \"activity\" fails because [child \"%1\" fails]").arg(key);

@@ -58,11 +58,24 @@ const QList<Video> &videos()
 
 const Video *videoById(const QString &id)
 {
-    for (const Video &v : videos()) {
-        if (v.id == id)
-            return &v;
-    }
-    return nullptr;
+    static const QHash<QString, const Video *> index = [] {
+        QHash<QString, const Video *> h;
+        for (const Video &v : videos())
+            h.insert(v.id, &v);
+        return h;
+    }();
+    return index.value(id, nullptr);
+}
+
+const Video *videoOfFile(const QString &ident)
+{
+    static const QHash<QString, const Video *> index = [] {
+        QHash<QString, const Video *> h;
+        for (const Video &v : videos())
+            h.insert(v.file->ident, &v);
+        return h;
+    }();
+    return index.value(ident, nullptr);
 }
 
 QString sizeLabel(qint64 bytes)
@@ -112,12 +125,8 @@ private:
         QList<const Video *> found;
         const QList<FileCatalogue::File> files = FileCatalogue::search(query);
         for (const FileCatalogue::File &f : files) {
-            for (const Video &v : videos()) {
-                if (v.file->ident == f.ident) {
-                    found.append(&v);
-                    break;
-                }
-            }
+            if (const Video *v = videoOfFile(f.ident))
+                found.append(v);
         }
         const int from = (page - 1) * kPageSize;
         const bool more = from + kPageSize < found.size();

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QRadialGradient>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -91,6 +92,25 @@ QByteArray encode(const QImage &image, const char *format)
     return bytes;
 }
 
+// Soft light spots placed by the title, so that every backdrop differs.
+void drawScenery(QPainter &painter, const QString &seed, QSize size)
+{
+    const QByteArray digest = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha1);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i + 3 < digest.size(); i += 4) {
+        const double x = static_cast<quint8>(digest[i]) / 255.0 * size.width();
+        const double y = static_cast<quint8>(digest[i + 1]) / 255.0 * size.height();
+        const double r = (0.08 + static_cast<quint8>(digest[i + 2]) / 255.0 * 0.25) * size.height();
+        QRadialGradient glow(QPointF(x, y), r);
+        QColor colour = QColor::fromHsv(static_cast<quint8>(digest[i + 3]) * 360 / 256, 120, 255, 90);
+        glow.setColorAt(0.0, colour);
+        colour.setAlpha(0);
+        glow.setColorAt(1.0, colour);
+        painter.setBrush(glow);
+        painter.drawEllipse(QPointF(x, y), r, r);
+    }
+}
+
 QImage drawPicture(const Spec &spec, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -101,7 +121,21 @@ QImage drawPicture(const Spec &spec, QSize size)
     gradient.setColorAt(0.0, base.lighter(130));
     gradient.setColorAt(1.0, base.darker(300));
     painter.fillRect(image.rect(), gradient);
-    if (canDrawText()) {
+    if (spec.kind == Kind::Backdrop || spec.kind == Kind::Still)
+        drawScenery(painter, spec.title + spec.subtitle, size);
+    if (spec.kind == Kind::Backdrop) {
+        // Backdrops sit behind the title and logo of a detail page: keep the
+        // text small and out of the way.
+        if (canDrawText()) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(qMax(6, size.height() / 24));
+            painter.setFont(font);
+            painter.setPen(QColor(255, 255, 255, 150));
+            const int margin = size.height() / 30;
+            painter.drawText(image.rect().adjusted(margin, margin, -margin, -margin), Qt::AlignRight | Qt::AlignBottom,
+                             spec.title + QStringLiteral(" · ") + spec.subtitle);
+        }
+    } else if (canDrawText()) {
         const int unit = qMin(size.width(), size.height());
         QFont titleFont(QStringLiteral("DejaVu Sans"));
         titleFont.setBold(true);

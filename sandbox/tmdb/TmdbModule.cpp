@@ -784,7 +784,7 @@ public:
             if (!image)
                 return SandboxResponse::text("Not Found", "text/plain; charset=utf-8", 404);
             SandboxResponse response = SandboxResponse::text(image->body, image->contentType);
-            response.headers.append({"Cache-Control", "public, max-age=31536000"});
+            response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=31536000")));
             return response;
         });
     }

@@ -1,10 +1,12 @@
 #include "FileCatalogue.h"
 
 #include "media/MediaServing.h"
+#include "tmdb/TmdbCatalogue.h"
 
 #include <QCryptographicHash>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace FileCatalogue {
@@ -98,17 +100,29 @@ QList<File> build()
 
 const QList<Title> &titles()
 {
-    static const QList<Title> list{
-        {10514, QStringLiteral("Pelíšky"), QStringLiteral("Cosy Dens"), QStringLiteral("1999"), false, 0, 0},
-        {603, QStringLiteral("Matrix"), QStringLiteral("The Matrix"), QStringLiteral("1999"), false, 0, 0},
-        {1391, QStringLiteral("Kolja"), QStringLiteral("Kolya"), QStringLiteral("1996"), false, 0, 0},
-        {14411, QStringLiteral("Vratné lahve"), QStringLiteral("Empties"), QStringLiteral("2007"), false, 0, 0},
-        {10575, QStringLiteral("Návrat idiota"), QStringLiteral("Return of the Idiot"), QStringLiteral("1999"), false, 0, 0},
-        {536869, QStringLiteral("Cats"), QStringLiteral("Cats"), QStringLiteral("2019"), false, 0, 0},
-        {1408, QStringLiteral("Dr. House"), QStringLiteral("House"), QStringLiteral("2004"), true, 2, 6},
-        {456, QStringLiteral("Simpsonovi"), QStringLiteral("The Simpsons"), QStringLiteral("1989"), true, 2, 6},
-        {1668, QStringLiteral("Přátelé"), QStringLiteral("Friends"), QStringLiteral("1994"), true, 2, 6},
-    };
+    static const QList<Title> list = [] {
+        QList<Title> out;
+        // The TMDB catalogue's films and series (first two seasons, up to
+        // eight episodes each, keep the lists of a search realistic in size).
+        for (const TmdbCatalogue::Film &f : TmdbCatalogue::films())
+            out.append({f.tmdbId, f.titleCs, f.titleEn, QString::number(f.year()), false, 0, 0});
+        for (const TmdbCatalogue::Series &s : TmdbCatalogue::series()) {
+            int seasons = 0, episodes = 0;
+            for (const TmdbCatalogue::Season &season : s.seasons) {
+                if (season.number < 1 || season.number > 2)
+                    continue;
+                seasons = qMax(seasons, season.number);
+                episodes = qMax(episodes, qMin(season.episodeCount, 8));
+            }
+            if (seasons > 0)
+                out.append({s.tmdbId, s.nameCs, s.nameEn, QString::number(s.year()), true, seasons, episodes});
+        }
+        // Uploads of titles the TMDB catalogue does not list.
+        out.append({0, QStringLiteral("Dr. House"), QStringLiteral("House"), QStringLiteral("2004"), true, 2, 6});
+        out.append({0, QStringLiteral("Cats"), QStringLiteral("Cats"), QStringLiteral("2019"), false, 0, 0});
+        out.append({0, QStringLiteral("Návrat idiota"), QStringLiteral("Return of the Idiot"), QStringLiteral("1999"), false, 0, 0});
+        return out;
+    }();
     return list;
 }
 
@@ -154,6 +168,15 @@ QString fold(const QString &text)
 
 QList<File> search(const QString &query)
 {
+    // The words of every name, folded once.
+    static const QList<QSet<QString>> nameWords = [] {
+        QList<QSet<QString>> out;
+        for (const File &f : files()) {
+            const QStringList words = fold(f.name).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            out.append(QSet<QString>(words.cbegin(), words.cend()));
+        }
+        return out;
+    }();
     const QStringList words = fold(query).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     static const QRegularExpression digit(QStringLiteral("\\d"));
     QStringList required, ranking;
@@ -161,24 +184,21 @@ QList<File> search(const QString &query)
         (w.contains(digit) ? ranking : required).append(w);
     if (required.isEmpty())
         required = ranking;
-    QList<File> out;
     if (required.isEmpty())
-        return out;
-    for (const File &f : files()) {
-        const QStringList nameWords = fold(f.name).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const bool all = std::all_of(required.cbegin(), required.cend(),
-                                     [&nameWords](const QString &w) { return nameWords.contains(w); });
-        if (all)
-            out.append(f);
-    }
+        return {};
     // Names holding the ranking words (year, episode) come first.
-    std::stable_sort(out.begin(), out.end(), [&ranking](const File &a, const File &b) {
-        auto hits = [&ranking](const File &f) {
-            const QStringList nw = fold(f.name).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            return std::count_if(ranking.cbegin(), ranking.cend(), [&nw](const QString &w) { return nw.contains(w); });
-        };
-        return hits(a) > hits(b);
-    });
+    QList<QPair<int, qsizetype>> hits;
+    for (qsizetype i = 0; i < files().size(); ++i) {
+        const QSet<QString> &nw = nameWords.at(i);
+        if (!std::all_of(required.cbegin(), required.cend(), [&nw](const QString &w) { return nw.contains(w); }))
+            continue;
+        const int rank = int(std::count_if(ranking.cbegin(), ranking.cend(), [&nw](const QString &w) { return nw.contains(w); }));
+        hits.append({rank, i});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<File> out;
+    for (const auto &h : hits)
+        out.append(files().at(h.second));
     return out;
 }
 

@@ -10,9 +10,11 @@
 // another ident), wrong years, neighbouring episodes and names in English.
 namespace FileCatalogue {
 
+// The sandbox's TMDB films and series (sandbox/tmdb/TmdbCatalogue.h) and a
+// few uploads of titles TMDB does not list.
 struct Title
 {
-    int tmdbId = 0;
+    int tmdbId = 0;   // 0 for titles outside the TMDB catalogue
     QString czech;    // the Czech TMDB title
     QString english;  // the English TMDB title
     QString year;

@@ -70,6 +70,17 @@ QJsonArray listMember(const QJsonObject &body, const QString &key, const QString
     return value.toArray();
 }
 
+Query languageOnly(const QString &language)
+{
+    return {{QStringLiteral("language"), language}};
+}
+
+Query withCredits(const QString &language)
+{
+    return {{QStringLiteral("language"), language},
+            {QStringLiteral("append_to_response"), QStringLiteral("videos,credits")}};
+}
+
 template <typename Record>
 QList<Record> buildRecords(const QJsonArray &items)
 {
@@ -101,7 +112,7 @@ QCoro::Task<QList<Record>> fetchTrending(QString path, QString language, QString
             // An entry that no longer builds is as good as none.
         }
     }
-    const QJsonObject body = co_await fetchOk(path, {{QStringLiteral("language"), language}});
+    const QJsonObject body = co_await fetchOk(path, languageOnly(language));
     const QJsonArray results = listMember(body, QStringLiteral("results"), path);
     QList<Record> records = buildRecords<Record>(results);
     cache.set(cacheKey, results, TmdbService::kTrendingTtlSeconds);
@@ -110,8 +121,9 @@ QCoro::Task<QList<Record>> fetchTrending(QString path, QString language, QString
 
 QCoro::Task<std::optional<QString>> fetchClearLogo(QString path)
 {
-    const Fetched fetched =
-        co_await fetch(path, {{QStringLiteral("include_image_language"), QStringLiteral("cs,en,null")}});
+    Query query;
+    query.append({QStringLiteral("include_image_language"), QStringLiteral("cs,en,null")});
+    const Fetched fetched = co_await fetch(path, std::move(query));
     if (fetched.status != 200)
         co_return std::nullopt;
     const QJsonValue logos = fetched.body.value(QStringLiteral("logos"));
@@ -122,24 +134,20 @@ QCoro::Task<std::optional<QString>> fetchClearLogo(QString path)
 
 QCoro::Task<Movie> movieDetails(int id, QString language)
 {
-    const QJsonObject body = co_await fetchOk(QStringLiteral("/movie/%1").arg(id),
-                                              {{QStringLiteral("language"), language},
-                                               {QStringLiteral("append_to_response"), QStringLiteral("videos,credits")}});
+    const QJsonObject body = co_await fetchOk(QStringLiteral("/movie/%1").arg(id), withCredits(language));
     co_return Movie::fromJson(body);
 }
 
 QCoro::Task<TvShow> tvDetails(int id, QString language)
 {
-    const QJsonObject body = co_await fetchOk(QStringLiteral("/tv/%1").arg(id),
-                                              {{QStringLiteral("language"), language},
-                                               {QStringLiteral("append_to_response"), QStringLiteral("videos,credits")}});
+    const QJsonObject body = co_await fetchOk(QStringLiteral("/tv/%1").arg(id), withCredits(language));
     co_return TvShow::fromJson(body);
 }
 
 QCoro::Task<QList<QJsonObject>> seasonEpisodes(int tvId, int season, QString language)
 {
     const QString path = QStringLiteral("/tv/%1/season/%2").arg(tvId).arg(season);
-    const QJsonObject body = co_await fetchOk(path, {{QStringLiteral("language"), language}});
+    const QJsonObject body = co_await fetchOk(path, languageOnly(language));
     QList<QJsonObject> episodes;
     for (const QJsonValue &episode : listMember(body, QStringLiteral("episodes"), path)) {
         if (!episode.isObject())

@@ -47,6 +47,10 @@ public:
     // tmdbImageBase + size + path, or "" for an empty path.
     static QString imageUrl(const QString &path, const QString &size = QStringLiteral("w500"));
     static QString imageUrl(const std::optional<QString> &path, const QString &size = QStringLiteral("w500"));
+    static QString imageUrl(const char *path, const QString &size = QStringLiteral("w500"))
+    {
+        return imageUrl(QString::fromUtf8(path), size);
+    }
 
     // The logo choice on a "logos" list (exposed for tests).
     static std::optional<QString> selectClearLogo(const QJsonArray &logos);

@@ -75,6 +75,12 @@ QStringList DiscordPresence::socketPaths()
         if (!dir.isEmpty())
             paths << QDir(dir).filePath(kSocketName);
     }
+    // Sandboxed Discord packages keep their socket in their own folder.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        paths << QDir(runtime).filePath(QStringLiteral("app/com.discordapp.Discord/") + kSocketName)
+              << QDir(runtime).filePath(QStringLiteral("snap.discord/") + kSocketName);
+    }
     paths << QStringLiteral("/tmp/") + kSocketName;
     paths.removeDuplicates();
     return paths;
@@ -102,7 +108,8 @@ QCoro::Task<bool> DiscordPresence::connect()
                 continue;
 #endif
             tried = true;
-            if (co_await attempt(path)) {
+            const bool connected = co_await attempt(path);
+            if (connected) {
                 log(QStringLiteral("Connected!"));
                 co_return true;
             }
@@ -117,7 +124,8 @@ QCoro::Task<bool> DiscordPresence::connect()
 QCoro::Task<bool> DiscordPresence::attempt(QString path)
 {
     auto socket = std::make_unique<QLocalSocket>();
-    if (!co_await qCoro(socket.get()).connectToServer(path, QIODevice::ReadWrite, kConnectTimeout)) {
+    const bool reached = co_await qCoro(socket.get()).connectToServer(path, QIODevice::ReadWrite, kConnectTimeout);
+    if (!reached) {
         m_lastError = socket->errorString();
         co_return false;
     }
@@ -293,7 +301,8 @@ QCoro::Task<bool> DiscordPresence::publishMenuPresence()
 
 QCoro::Task<bool> DiscordPresence::connectAndShowMenu()
 {
-    if (!co_await connect())
+    const bool connected = co_await connect();
+    if (!connected)
         co_return false;
     co_await publishMenuPresence();
     co_return true;

@@ -188,8 +188,11 @@ int StreamProcessingService::levenshtein(const QString &a, const QString &b)
 
 bool StreamProcessingService::fuzzyMatch(const QString &name, const QString &title)
 {
-    const QString n = normalize(name);
-    const QString t = normalize(title);
+    return fuzzyMatchNormalized(normalize(name), normalize(title));
+}
+
+bool StreamProcessingService::fuzzyMatchNormalized(const QString &n, const QString &t)
+{
     if (n.contains(t))
         return true;
     const QStringList nameWords = n.split(QLatin1Char(' '));
@@ -221,10 +224,13 @@ bool StreamProcessingService::isNumber(const QString &word)
 
 bool StreamProcessingService::checkTitleMatchStrict(const QString &name, const QString &title)
 {
-    if (!fuzzyMatch(name, title))
+    return checkTitleMatchStrictNormalized(normalize(name), normalize(title));
+}
+
+bool StreamProcessingService::checkTitleMatchStrictNormalized(const QString &n, const QString &t)
+{
+    if (!fuzzyMatchNormalized(n, t))
         return false;
-    const QString n = normalize(name);
-    const QString t = normalize(title);
     const qsizetype p = n.indexOf(t);
     if (p > 0) {
         for (const QString &w : significantWords(n.left(p))) {
@@ -345,6 +351,9 @@ QList<StreamInfo> StreamProcessingService::filterAndSort(bool isEpisode, const Q
     kept.reserve(size_t(streams.size()));
     QSet<QString> seen;
     seen.reserve(streams.size());
+    // Titles are normalised once; each name once, when first needed.
+    const QString normTitle = normalize(title);
+    const std::optional<QString> normTitleEn = showNameEn ? std::optional<QString>(normalize(*showNameEn)) : std::nullopt;
 
     for (qsizetype i = 0; i < streams.size(); ++i) {
         const StreamInfo &s = streams.at(i);
@@ -360,14 +369,15 @@ QList<StreamInfo> StreamProcessingService::filterAndSort(bool isEpisode, const Q
         if (isEpisode) {
             if (!matchEpisodeNumbers(lower, season, episode))
                 continue;
-            const bool titleOk = checkTitleMatchStrict(s.name, title)
-                                 || (showNameEn && checkTitleMatchStrict(s.name, *showNameEn));
+            const QString normName = normalize(s.name);
+            const bool titleOk = checkTitleMatchStrictNormalized(normName, normTitle)
+                                 || (normTitleEn && checkTitleMatchStrictNormalized(normName, *normTitleEn));
             if (!titleOk && !beginsWithEpisodeMarker(s.name))
                 continue;
         } else {
             if (!year.isEmpty() && !lower.contains(year))
                 continue;
-            if (!fuzzyMatch(lower, title))
+            if (!fuzzyMatchNormalized(normalize(lower), normTitle))
                 continue;
         }
         if (options && !matchesUserOptions(s, *options))

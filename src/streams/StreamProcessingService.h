@@ -33,6 +33,9 @@ public:
     static bool beginsWithEpisodeMarker(const QString &name);
     static bool fuzzyMatch(const QString &name, const QString &title);
     static bool checkTitleMatchStrict(const QString &name, const QString &title);
+    // The same over texts normalised already.
+    static bool fuzzyMatchNormalized(const QString &normalizedName, const QString &normalizedTitle);
+    static bool checkTitleMatchStrictNormalized(const QString &normalizedName, const QString &normalizedTitle);
     static int levenshtein(const QString &a, const QString &b);
     static int resRank(const QString &resolution);
     static int score(const StreamInfo &stream, const std::optional<CustomFilterOptions> &options);

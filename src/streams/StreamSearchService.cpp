@@ -6,9 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-#ifdef LUMOVKA_HAVE_CATALOGUE
 #include "TmdbService.h"
-#endif
 
 #include <QDateTime>
 #include <QDebug>
@@ -68,13 +66,12 @@ std::optional<QList<StreamInfo>> decodeCacheEntry(const QString &text, qint64 no
     return streamInfosFromJson(data.toArray());
 }
 
-#ifdef LUMOVKA_HAVE_CATALOGUE
+// English series details by "en-US:<id>", for the whole process.
 QHash<QString, TvShow> &tvDetailsCache()
 {
     static QHash<QString, TvShow> cache;
     return cache;
 }
-#endif
 } // namespace
 
 QString StreamSearchService::movieCacheKey(const QString &title, const QString &year)
@@ -167,7 +164,6 @@ QCoro::Task<QList<StreamInfo>> StreamSearchService::searchMovie(QString title, Q
 
 QCoro::Task<std::optional<QString>> StreamSearchService::findEnglishShowName(QString showName, std::optional<int> tmdbId)
 {
-#ifdef LUMOVKA_HAVE_CATALOGUE
     try {
         TmdbService tmdb(u"en-US"_s);
         int id = 0;
@@ -191,11 +187,6 @@ QCoro::Task<std::optional<QString>> StreamSearchService::findEnglishShowName(QSt
         qInfo().noquote() << u"StreamSearchService: English name lookup failed: "_s + errorText(e);
         co_return std::nullopt;
     }
-#else
-    Q_UNUSED(showName);
-    Q_UNUSED(tmdbId);
-    co_return std::nullopt;
-#endif
 }
 
 QCoro::Task<QList<StreamInfo>> StreamSearchService::searchEpisode(int episode, std::optional<QString> episodeTitleCz,

@@ -37,6 +37,17 @@ void sandboxPost(const QString &path, const QJsonObject &body = {})
     QVERIFY2(reply.ok(), qPrintable(reply.errorString));
 }
 
+// The error a Prehrajto search fails with, empty when it did not fail.
+QCoro::Task<QString> prehrajtoSearchError(PrehrajtoProvider &provider, QString query)
+{
+    try {
+        co_await provider.search(query);
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+}
+
 QString systemMd5Crypt(const QString &password, const QString &salt)
 {
     auto data = std::make_unique<crypt_data>();
@@ -257,6 +268,41 @@ private slots:
         QCOMPARE(sandboxRequests(QStringLiteral("/webshare/api/login/")).size(), 2);
     }
 
+    void mediaRanges()
+    {
+        if (sandbox().isEmpty())
+            QSKIP("needs the sandbox");
+        const QUrl clip(sandbox() + QStringLiteral("/media/lumovka-film.mp4?wst=ignored"));
+        const Http::Reply head = QCoro::waitFor(Http::send(Http::Method::Head, QNetworkRequest(clip)));
+        QCOMPARE(head.status, 200);
+        const qint64 size = head.header("Content-Length").toLongLong();
+        QVERIFY(size > 100000);
+        QCOMPARE(head.header("Accept-Ranges"), QByteArray("bytes"));
+        QCOMPARE(head.header("Content-Type"), QByteArray("video/mp4"));
+
+        const Http::Reply whole = QCoro::waitFor(Http::get(QNetworkRequest(clip)));
+        QCOMPARE(whole.status, 200);
+        QCOMPARE(whole.body.size(), size);
+
+        auto ranged = [&clip](const QByteArray &range) {
+            QNetworkRequest req(clip);
+            req.setRawHeader("Range", range);
+            return QCoro::waitFor(Http::get(req));
+        };
+        Http::Reply tail = ranged("bytes=-10");
+        QCOMPARE(tail.status, 206);
+        QCOMPARE(tail.body, whole.body.right(10));
+        QCOMPARE(tail.header("Content-Range"), QByteArray("bytes %1-%2/%3").replace("%1", QByteArray::number(size - 10)).replace("%2", QByteArray::number(size - 1)).replace("%3", QByteArray::number(size)));
+        Http::Reply from = ranged("bytes=" + QByteArray::number(size - 5) + "-");
+        QCOMPARE(from.status, 206);
+        QCOMPARE(from.body, whole.body.right(5));
+        QCOMPARE(ranged("bytes=" + QByteArray::number(size) + "-").status, 416);
+
+        // Only plain file names of the media folder are served.
+        QCOMPARE(QCoro::waitFor(Http::get(QNetworkRequest(QUrl(sandbox() + QStringLiteral("/media/..%2Fsandbox.env"))))).status, 404);
+        QCOMPARE(QCoro::waitFor(Http::get(QNetworkRequest(QUrl(sandbox() + QStringLiteral("/media/missing.mkv"))))).status, 404);
+    }
+
     void prehrajtoFlow()
     {
         if (sandbox().isEmpty())
@@ -290,6 +336,10 @@ private slots:
         // A non-200 result page ends the search quietly.
         sandboxPost(QStringLiteral("/admin/fault"), {{"path", "/prehrajto/hledej/"}, {"status", 429}, {"count", 1}});
         QVERIFY(QCoro::waitFor(provider.search(QStringLiteral("Přátelé"))).isEmpty());
+        // A host that hangs up without answering fails the query.
+        sandboxPost(QStringLiteral("/admin/fault"), {{"path", "/prehrajto/hledej/"}, {"status", 0}, {"count", 4}, {"stallMs", 200}});
+        QVERIFY(!QCoro::waitFor(prehrajtoSearchError(provider, QStringLiteral("Přátelé"))).isEmpty());
+        sandboxPost(QStringLiteral("/admin/fault/clear"));
     }
 };
 

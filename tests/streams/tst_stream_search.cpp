@@ -1,6 +1,7 @@
 // The stream search: queries, early stop, merging, the 24-hour cache, the
 // provider registry, and the whole road from settings to a playable address
 // against the sandbox.
+#include "Http.h"
 #include "PreferenceStore.h"
 #include "SettingsService.h"
 #include "StorageProvider.h"
@@ -276,6 +277,30 @@ private slots:
         m_fake->queries.clear();
         QCOMPARE(QCoro::waitFor(StreamSearchService::searchEpisode(5, std::nullopt, std::nullopt, 1, QStringLiteral("Dr. House"), std::nullopt)), result);
         QVERIFY(m_fake->queries.isEmpty());
+    }
+
+    // The English series name comes from TMDB in "en-US" when not given.
+    void englishNameLookup()
+    {
+        if (qEnvironmentVariable("LUMOVKA_SANDBOX_BASE").isEmpty())
+            QSKIP("needs the sandbox");
+        QCoro::waitFor(StreamSearchService::searchEpisode(1, std::nullopt, std::nullopt, 1, QStringLiteral("Přátelé"), std::nullopt, 1668));
+        QCOMPARE(m_fake->queries.mid(4), (QStringList{"Friends S01E01", "Friends 1x1"}));
+
+        // Without an id the first result of a TV search is taken.
+        m_fake->queries.clear();
+        QCoro::waitFor(StreamSearchService::searchEpisode(2, std::nullopt, std::nullopt, 1, QStringLiteral("Perníkový táta"), std::nullopt));
+        QCOMPARE(m_fake->queries.mid(4), (QStringList{"Breaking Bad S01E02", "Breaking Bad 1x2"}));
+
+        // A failing lookup leaves the English queries out.
+        m_fake->queries.clear();
+        QNetworkRequest fault(QUrl(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + QStringLiteral("/admin/fault")));
+        fault.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QVERIFY(QCoro::waitFor(Http::send(Http::Method::Post, fault, R"({"path": "^/tmdb/", "status": 500, "count": 10})")).ok());
+        QCoro::waitFor(StreamSearchService::searchEpisode(3, std::nullopt, std::nullopt, 1, QStringLiteral("Hra o trůny"), std::nullopt, 1399));
+        QCOMPARE(m_fake->queries, (QStringList{"Hra o trůny S01E03", "Hra o trůny 1x3", "hra o truny S01E03", "hra o truny 1x3"}));
+        fault.setUrl(QUrl(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + QStringLiteral("/admin/fault/clear")));
+        QVERIFY(QCoro::waitFor(Http::send(Http::Method::Post, fault, "{}")).ok());
     }
 
     // From the stored settings to a playable address, on both providers.
