@@ -45,6 +45,7 @@ struct StartFigures
 {
     double firstFrameMs = -1;
     double longestStallMs = 0;
+    double creationMs = 0; // building the screen's QML objects
 };
 
 // The engine alone (no video, no audio): when mpv has the first frame decoded.
@@ -104,6 +105,7 @@ StartFigures openScreen(QQuickView &view, const QString &url)
     std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(
         component.createWithInitialProperties({{"url", url}, {"title", "Bench"}})));
     screen->setParentItem(view.contentItem());
+    f.creationMs = double(t.nsecsElapsed()) / 1e6;
     waitUntil([&] { return firstFrameNs.load() >= 0; }, 15000);
     probe.stop();
     QObject::disconnect(conn);
@@ -170,7 +172,7 @@ int main(int argc, char **argv)
             std::printf("  %-15s skipped (no sandbox)\n", qPrintable(label));
             continue;
         }
-        QList<double> reference, screen, stalls;
+        QList<double> reference, screen, stalls, creation;
         double first = -1;
         for (int i = 0; i < runs; ++i) {
             reference.append(engineOnlyFirstFrame(url));
@@ -179,11 +181,12 @@ int main(int argc, char **argv)
                 first = f.firstFrameMs;
             screen.append(f.firstFrameMs);
             stalls.append(f.longestStallMs);
+            creation.append(f.creationMs);
         }
         std::printf("  %-15s screen open -> first frame %7.1f ms | engine alone %7.1f ms | ratio %.2f\n",
                     qPrintable(label), median(screen), median(reference), median(screen) / median(reference));
-        std::printf("  %-15s UI thread longest stall: median %.1f ms, worst %.1f ms\n", "",
-                    median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+        std::printf("  %-15s UI thread longest stall: median %.1f ms, worst %.1f ms (of which building the screen's QML: median %.1f ms)\n", "",
+                    median(stalls), *std::max_element(stalls.begin(), stalls.end()), median(creation));
         if (first >= 0)
             std::printf("  %-15s first run (engine creation included): %.1f ms\n", "", first);
     }

@@ -28,7 +28,7 @@ void wakeup(void *ctx)
 
 // Properties the player follows; their changes arrive as events.
 const char *const kObserved[] = {"pause", "idle-active", "paused-for-cache", "eof-reached", "time-pos",
-                                 "duration", "track-list", "sub-text"};
+                                 "duration", "track-list", "sub-text", "dwidth", "dheight"};
 
 QString channelLayout(const QString &layout)
 {
@@ -229,6 +229,10 @@ void MpvPlayer::handleProperty(const QString &name, const QVariant &value)
         }
     } else if (name == QLatin1String("track-list")) {
         rebuildTracks(value.toList());
+    } else if (name == QLatin1String("dwidth")) {
+        m_videoSize.setWidth(value.isValid() ? value.toInt() : 0);
+    } else if (name == QLatin1String("dheight")) {
+        m_videoSize.setHeight(value.isValid() ? value.toInt() : 0);
     } else if (name == QLatin1String("sub-text")) {
         const QString text = value.toString();
         if (text != m_subtitleText) {

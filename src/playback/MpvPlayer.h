@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -81,6 +82,8 @@ public:
     QString subtitleText() const { return m_subtitleText; }
     bool fileLoaded() const { return m_fileLoaded; }
     bool renderContextReady() const { return m_renderReady; }
+    // The picture's display size (0x0 before the video is known).
+    QSize videoSize() const { return m_videoSize; }
 
     // Opens the address (replacing the current file); playback starts by
     // itself. Waits until a render context exists first.
@@ -152,4 +155,5 @@ private:
     QVariantList m_subtitleTracks;
     QString m_subtitleText;
     QString m_lastErrorLog;
+    QSize m_videoSize;
 };

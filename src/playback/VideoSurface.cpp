@@ -109,9 +109,9 @@ QSGNode *SoftwareVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNode
         frameNode = nullptr;
     }
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QVariant dw = m_player->getProperty(QStringLiteral("dwidth"));
-    const QVariant dh = m_player->getProperty(QStringLiteral("dheight"));
-    const QSize video(dw.toInt(), dh.toInt());
+    // Read while the UI thread waits for this sync step; never ask the
+    // engine here, its lock can be held for long while a file opens.
+    const QSize video = m_player->videoSize();
     const QSizeF shown = fitted(size(), video);
     QSize target = (shown * dpr).toSize();
     if (!video.isEmpty() && target.width() > video.width())
