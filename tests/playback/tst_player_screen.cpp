@@ -299,6 +299,14 @@ private Q_SLOTS:
         QSignalSpy started(ctl, &PlayerController::started);
         QVERIFY(started.wait(10000));
         QVERIFY(QCoro::waitFor(WatchedService::instance().getEpisodeWatchedItem(456, 1, 2)).has_value());
+        QCoro::waitFor(PlayerManager::instance().player()->pause());
+        QTRY_VERIFY(child("episodeLine") && child("episodeLine")->isVisible());
+        QCOMPARE(child("episodeLine")->property("text").toString(), QStringLiteral("S1 : E2 \"\""));
+        m_view->grabWindow().save(QDir::tempPath() + "/episode-overlay.png");
+        QObject *tracks = m_screen->findChild<QObject *>("trackDialog");
+        QMetaObject::invokeMethod(tracks, "open");
+        QTRY_VERIFY(tracks->property("opened").toBool());
+        m_view->grabWindow().save(QDir::tempPath() + "/track-dialog.png");
         m_screen.reset();
         close();
 
