@@ -99,6 +99,9 @@ bool EpgDatabase::open(const QString &path, QString *error)
 
 void EpgDatabase::close()
 {
+    for (sqlite3_stmt *st : std::as_const(m_statements))
+        sqlite3_finalize(st);
+    m_statements.clear();
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -111,9 +114,13 @@ QList<EpgProgram> EpgDatabase::select(const char *sql, const QString &channelNor
     QList<EpgProgram> out;
     if (!m_db)
         return out;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    // The screens ask these few queries over and over: each is prepared once
+    // (a swapped-in guide recompiles them on the next step).
+    sqlite3_stmt *&st = m_statements[sql];
+    if (!st && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
         qWarning().noquote() << "[EPG] Query failed:" << lastError(m_db);
+        sqlite3_finalize(st);
+        st = nullptr;
         return out;
     }
     sqlite3_bind_text16(st, 1, channelNorm.utf16(), int(channelNorm.size() * 2), SQLITE_STATIC);
@@ -129,7 +136,8 @@ QList<EpgProgram> EpgDatabase::select(const char *sql, const QString &channelNor
         p.endTime = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(st, 3));
         out.append(std::move(p));
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return out;
 }
 

@@ -2,12 +2,14 @@
 
 #include "LiveTvModels.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <initializer_list>
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The programme guide database ("epg.db", schema version 3): one table of
 // programmes keyed by the normalised channel id, times in milliseconds since
@@ -44,5 +46,6 @@ private:
     QList<EpgProgram> select(const char *sql, const QString &channelNorm, std::initializer_list<qint64> params) const;
 
     sqlite3 *m_db = nullptr;
+    mutable QHash<const char *, sqlite3_stmt *> m_statements;
     QString m_path;
 };

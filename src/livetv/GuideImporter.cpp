@@ -29,14 +29,33 @@ struct GuideStreamParser::Inflater
     ~Inflater() { inflateEnd(&z); }
 };
 
+namespace {
+// The normalised channel id of a guide's "channel" attribute, as bytes.
+QByteArray normalizedKey(const QByteArray &raw)
+{
+    QByteArray out;
+    out.reserve(raw.size());
+    for (const char ch : raw) {
+        char c = ch;
+        if (uchar(c) >= 0x80) // rare: let the full rules handle non-ASCII letters
+            return Epg::normalizeChannelId(QString::fromUtf8(raw)).toLatin1();
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out.append(c);
+    }
+    return out;
+}
+} // namespace
+
 GuideStreamParser::GuideStreamParser(const QSet<QString> &monitored, bool gzip, Sink sink)
-    : m_monitored(monitored), m_sink(std::move(sink))
+    : m_xml(*this), m_sink(std::move(sink))
 {
     if (gzip)
         m_inflater = std::make_unique<Inflater>();
-    // Guides are decoded as UTF-8 whatever their XML declaration names: an
-    // empty decoded chunk fixes the reader's encoding before any byte arrives.
-    m_xml.addData(QString());
+    m_monitored.reserve(monitored.size());
+    for (const QString &id : monitored)
+        m_monitored.insert(id.toUtf8());
 }
 
 GuideStreamParser::~GuideStreamParser() = default;
@@ -125,88 +144,74 @@ bool GuideStreamParser::validateUtf8(const unsigned char *p, qsizetype n)
 
 bool GuideStreamParser::parseText(const char *data, qsizetype size)
 {
+    // Guides are read as UTF-8 whatever their XML declaration names.
     if (!validateUtf8(reinterpret_cast<const unsigned char *>(data), size))
         return false;
-    if (m_documentDone)
-        return true; // anything after the root element is not read
-    m_xml.addData(QByteArray::fromRawData(data, size));
-    return drainXml();
+    if (!m_xml.feed(data, size)) {
+        if (m_error.isEmpty())
+            m_error = m_xml.error();
+        return false;
+    }
+    return true;
 }
 
-bool GuideStreamParser::drainXml()
+bool GuideStreamParser::startElement(QByteArrayView name, const XmlEventReader &reader)
 {
-    for (;;) {
-        switch (m_xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            startElement();
-            break;
-        case QXmlStreamReader::EndElement:
-            if (!endElement())
-                return false;
-            break;
-        case QXmlStreamReader::Characters:
-            if (m_inProgramme && m_field != Field::None && !m_xml.isCDATA()) {
-                m_fieldText += m_xml.text();
-                m_fieldHasText = true;
-            }
-            break;
-        case QXmlStreamReader::EndDocument:
-            m_documentDone = true;
-            return true;
-        case QXmlStreamReader::Invalid:
-            if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-                return true; // wait for more bytes
-            m_error = QStringLiteral("XML error at line %1, column %2: %3")
-                          .arg(m_xml.lineNumber())
-                          .arg(m_xml.columnNumber())
-                          .arg(m_xml.errorString());
+    if (!m_rootSeen) {
+        // An error page that happens to be well-formed (XHTML, a provider's
+        // notice) is not an empty guide.
+        m_rootSeen = true;
+        if (name != "tv") {
+            m_error = QStringLiteral("not an XMLTV guide (root element <%1>)").arg(QString::fromUtf8(name.data(), name.size()));
             return false;
-        default:
-            break;
         }
     }
-}
-
-void GuideStreamParser::startElement()
-{
-    const QStringView name = m_xml.name();
-    m_fieldText.clear();
+    m_fieldText.resize(0);
     m_fieldHasText = false;
-    if (name == u"programme") {
-        const QXmlStreamAttributes attrs = m_xml.attributes();
-        m_channel = Epg::normalizeChannelId(attrs.value(QLatin1String("channel")));
+    if (name == "programme") {
+        m_channelKey = normalizedKey(reader.attribute("channel").value_or(QByteArray()));
         m_title.reset();
         m_description.reset();
         m_field = Field::None;
-        m_inProgramme = m_monitored.contains(m_channel);
+        m_inProgramme = m_monitored.contains(m_channelKey);
         if (m_inProgramme) {
-            m_start = attrs.value(QLatin1String("start")).toString();
-            m_stop = attrs.hasAttribute(QLatin1String("stop")) ? std::optional<QString>(attrs.value(QLatin1String("stop")).toString())
-                                                   : std::nullopt;
+            m_start = reader.attribute("start").value_or(QByteArray());
+            m_stop = reader.attribute("stop");
         }
-        return;
+        return true;
     }
-    m_field = name == u"title" ? Field::Title : name == u"desc" ? Field::Desc : Field::None;
+    m_field = name == "title" ? Field::Title : name == "desc" ? Field::Desc : Field::None;
+    return true;
 }
 
-bool GuideStreamParser::endElement()
+bool GuideStreamParser::text(QByteArrayView text)
+{
+    if (m_inProgramme && m_field != Field::None) {
+        m_fieldText.append(text.data(), text.size());
+        m_fieldHasText = true;
+    }
+    return true;
+}
+
+bool GuideStreamParser::endElement(QByteArrayView name)
 {
     if (m_inProgramme && m_fieldHasText) {
         if (m_field == Field::Title)
-            m_title = m_fieldText;
+            m_title = QString::fromUtf8(m_fieldText);
         else if (m_field == Field::Desc)
-            m_description = m_fieldText;
+            m_description = QString::fromUtf8(m_fieldText);
     }
     m_field = Field::None;
     m_fieldHasText = false;
-    m_fieldText.clear();
-    if (m_xml.name() != u"programme" || !m_inProgramme)
+    m_fieldText.resize(0);
+    if (name != "programme" || !m_inProgramme)
         return true;
     m_inProgramme = false;
-    const auto start = Epg::parseDateMs(m_start);
+    const auto start = Epg::parseDateMs(QString::fromLatin1(m_start));
     if (!start)
         return true; // no usable start: the programme is dropped
-    const std::optional<qint64> stop = m_stop ? Epg::parseDateMs(*m_stop) : std::nullopt;
+    const std::optional<qint64> stop = m_stop ? Epg::parseDateMs(QString::fromLatin1(*m_stop)) : std::nullopt;
+    m_channel = QString::fromLatin1(m_channelKey);
     const Programme programme{m_channel, m_title ? *m_title : kUntitled, m_description, *start, stop};
     if (!m_sink(programme)) {
         m_error = QStringLiteral("the programme could not be stored");
@@ -230,10 +235,9 @@ bool GuideStreamParser::finish()
         m_error = QStringLiteral("invalid UTF-8 at byte %1 (truncated sequence)").arg(m_byteOffset);
         return false;
     }
-    if (!m_documentDone) {
-        m_error = m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
-            ? m_xml.errorString()
-            : QStringLiteral("XML error: unexpected end of document");
+    if (!m_xml.finish()) {
+        if (m_error.isEmpty())
+            m_error = m_xml.error();
         return false;
     }
     return true;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "LiveTvModels.h"
+#include "XmlEventReader.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QXmlStreamReader>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +13,7 @@
 // Streaming XMLTV reader: bytes (optionally gzip) -> strict UTF-8 -> XML
 // events -> one callback per programme of a monitored channel. Nothing but
 // the current programme is held in memory, whatever the size of the guide.
-class GuideStreamParser
+class GuideStreamParser : private XmlEventReader::Handler
 {
 public:
     struct Programme
@@ -28,7 +28,7 @@ public:
     using Sink = std::function<bool(const Programme &)>;
 
     GuideStreamParser(const QSet<QString> &monitored, bool gzip, Sink sink);
-    ~GuideStreamParser();
+    ~GuideStreamParser() override;
     GuideStreamParser(const GuideStreamParser &) = delete;
     GuideStreamParser &operator=(const GuideStreamParser &) = delete;
 
@@ -43,18 +43,18 @@ private:
     bool inflateAndParse(const char *data, qsizetype size);
     bool parseText(const char *data, qsizetype size);
     bool validateUtf8(const unsigned char *data, qsizetype size);
-    bool drainXml();
-    void startElement();
-    bool endElement();
+    bool startElement(QByteArrayView name, const XmlEventReader &reader) override;
+    bool endElement(QByteArrayView name) override;
+    bool text(QByteArrayView text) override;
 
     struct Inflater;
     std::unique_ptr<Inflater> m_inflater;
-    QXmlStreamReader m_xml;
-    const QSet<QString> &m_monitored;
+    XmlEventReader m_xml;
+    QSet<QByteArray> m_monitored;
     Sink m_sink;
     QString m_error;
     qint64 m_count = 0;
-    bool m_documentDone = false;
+    bool m_rootSeen = false;
 
     // UTF-8 validation state across chunks.
     int m_utf8Need = 0;
@@ -67,10 +67,11 @@ private:
     Field m_field = Field::None;
     bool m_inProgramme = false;
     bool m_fieldHasText = false;
-    QString m_fieldText;
+    QByteArray m_fieldText;
+    QByteArray m_channelKey;
     QString m_channel;
-    QString m_start;
-    std::optional<QString> m_stop;
+    QByteArray m_start;
+    std::optional<QByteArray> m_stop;
     std::optional<QString> m_title;
     std::optional<QString> m_description;
 };

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -36,6 +37,17 @@ bool startsWithHtmlDoctype(const QString &text)
 LiveTvService &LiveTvService::instance()
 {
     static LiveTvService service;
+    static const bool followsProfiles = [] {
+        // Each profile keeps its own guide: a profile switch moves the
+        // service to the new profile's "epg.db" (when one was open already).
+        ProfileService::instance().addSwitchHandler([](const QString &folder) -> QCoro::Task<void> {
+            if (service.m_db.isOpen())
+                service.openProfileDatabase(folder);
+            co_return;
+        });
+        return true;
+    }();
+    Q_UNUSED(followsProfiles);
     return service;
 }
 
@@ -55,8 +67,16 @@ QCoro::Task<void> LiveTvService::init()
     const std::optional<QString> folder = co_await ProfileService::instance().currentProfilePath();
     if (!folder || m_db.isOpen())
         co_return;
-    QDir().mkpath(*folder);
-    openDatabase(QDir(*folder).filePath(QStringLiteral("epg.db")));
+    openProfileDatabase(*folder);
+}
+
+void LiveTvService::openProfileDatabase(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("epg.db"));
+    if (m_db.isOpen() && m_db.path() == path)
+        return;
+    QDir().mkpath(folder);
+    openDatabase(path);
 }
 
 bool LiveTvService::openDatabase(const QString &path)
@@ -65,7 +85,19 @@ bool LiveTvService::openDatabase(const QString &path)
     if (m_db.open(path, &error))
         return true;
     qInfo().noquote() << QStringLiteral("[EPG] Cannot open guide database %1: %2").arg(path, error);
-    return false;
+    // The guide can always be imported again: an unreadable file is set
+    // aside (not deleted) and a fresh database takes its place.
+    const QString aside = path + QStringLiteral(".broken");
+    if (!QFileInfo::exists(path) || (QFile::exists(aside) && !QFile::remove(aside)) || !QFile::rename(path, aside))
+        return false;
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (!m_db.open(path, &error)) {
+        qInfo().noquote() << QStringLiteral("[EPG] Cannot create guide database %1: %2").arg(path, error);
+        return false;
+    }
+    qInfo().noquote() << "[EPG] Unreadable guide database moved to " + aside + "; a new one was created.";
+    return true;
 }
 
 QList<LiveTvSource> LiveTvService::sources() const
@@ -147,8 +179,11 @@ QCoro::Task<LiveTvService::PlaylistLoad> LiveTvService::loadPlaylists(QList<Live
         if (const auto guide = M3uReader::extractEpgUrl(*text))
             load.announcedGuides.append(*guide);
         // Playlists of tens of thousands of entries are parsed off the UI thread.
-        const std::optional<QList<LiveChannel>> channels =
-            co_await QtConcurrent::run([text] { return M3uReader::parse(*text); });
+        // (The future is a named local: GCC 12 mishandles temporaries inside
+        // a co_await expression.)
+        QFuture<std::optional<QList<LiveChannel>>> parsing =
+            QtConcurrent::run([playlist = *text] { return M3uReader::parse(playlist); });
+        const std::optional<QList<LiveChannel>> channels = co_await parsing;
         if (channels)
             load.channels += *channels;
     }
@@ -183,8 +218,9 @@ QCoro::Task<QList<LiveChannel>> LiveTvService::fetchChannels()
 QCoro::Task<GuideImportReport> LiveTvService::importGuides(QSet<QString> monitored, QList<LiveTvSource> guides)
 {
     const QString path = m_db.path();
-    GuideImportReport report = co_await QtConcurrent::run(
-        [path, monitored, guides] { return GuideImporter::run(path, monitored, guides); });
+    QFuture<GuideImportReport> import =
+        QtConcurrent::run([path, monitored, guides] { return GuideImporter::run(path, monitored, guides); });
+    GuideImportReport report = co_await import;
     for (const GuideSourceReport &r : std::as_const(report.sources)) {
         if (r.ok)
             qInfo().noquote() << QStringLiteral("[EPG] Importováno %1 pořadů ze zdroje %2").arg(r.programmes).arg(r.name);
@@ -225,7 +261,7 @@ QCoro::Task<GuideImportReport> LiveTvService::refreshEpg()
             guides.append(s);
     }
     if (!m_db.isOpen()) {
-        qInfo().noquote() << "[EPG] No profile is active; the guide is not stored.";
+        qInfo().noquote() << "[EPG] No guide database is open (no active profile); the guide is not stored.";
         co_return GuideImportReport{};
     }
     // Without guide sources or channels an import could only empty the guide:

@@ -79,6 +79,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> addAnnouncedGuide(QString url);
+    void openProfileDatabase(const QString &folder);
     SettingsService &settings() const;
 
     SettingsService *m_settings = nullptr;
