@@ -60,12 +60,21 @@ struct MpvPlayer::ReplyAwaiter
     int await_resume() const noexcept { return result; }
 };
 
-MpvPlayer::MpvPlayer(const MpvOptions &options, QObject *parent) : QObject(parent)
+MpvPlayer::MpvPlayer(const MpvOptions &options, QObject *parent) : MpvPlayer(createCore(options), parent)
+{
+}
+
+MpvPlayer::MpvPlayer(std::shared_ptr<MpvCore> core, QObject *parent) : QObject(parent), m_core(std::move(core))
+{
+    mpv_set_wakeup_callback(m_core->handle, wakeup, this);
+}
+
+std::shared_ptr<MpvCore> MpvPlayer::createCore(const MpvOptions &options)
 {
     mpv_handle *h = mpv_create();
     if (!h)
         throw MpvError(MPV_ERROR_NOMEM, QStringLiteral("Failed to create the mpv engine"));
-    m_core = std::make_shared<MpvCore>(h);
+    auto core = std::make_shared<MpvCore>(h);
 
     auto set = [h](const char *name, const QString &value) {
         const int rc = mpv_set_option_string(h, name, value.toUtf8().constData());
@@ -99,7 +108,7 @@ MpvPlayer::MpvPlayer(const MpvOptions &options, QObject *parent) : QObject(paren
                                .arg(QString::fromUtf8(mpv_error_string(rc))));
     for (const char *name : kObserved)
         mpv_observe_property(h, 0, name, MPV_FORMAT_NODE);
-    mpv_set_wakeup_callback(h, wakeup, this);
+    return core;
 }
 
 MpvPlayer::~MpvPlayer()

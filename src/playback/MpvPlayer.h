@@ -67,6 +67,10 @@ class MpvPlayer : public QObject
     Q_PROPERTY(bool fileLoaded READ fileLoaded NOTIFY fileLoadedChanged)
 public:
     explicit MpvPlayer(const MpvOptions &options, QObject *parent = nullptr);
+    // Wraps a core made by createCore (which may run on any thread).
+    explicit MpvPlayer(std::shared_ptr<MpvCore> core, QObject *parent = nullptr);
+    // Creates and initialises an engine; throws MpvError.
+    static std::shared_ptr<MpvCore> createCore(const MpvOptions &options);
     ~MpvPlayer() override;
 
     std::shared_ptr<MpvCore> core() const { return m_core; }

@@ -5,6 +5,9 @@
 #include "VideoSurface.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDebug>
 #include <clocale>
 #include <stdexcept>
@@ -32,10 +35,27 @@ QCoro::Task<void> PlayerManager::ensureInitialized()
 {
     if (m_initialized && m_player)
         co_return;
+    if (m_creating) {
+        // Another caller is making the engine; its outcome is ours.
+        co_await qCoro(this, &PlayerManager::creationFinished);
+        if (!m_player)
+            throw std::runtime_error(m_creationError.toStdString());
+        co_return;
+    }
+    m_creating = true;
+    struct Done
+    {
+        PlayerManager *self;
+        ~Done()
+        {
+            self->m_creating = false;
+            Q_EMIT self->creationFinished();
+        }
+    } done{this};
+    m_creationError.clear();
+
     auto &settings = SettingsService::instance();
     co_await settings.init();
-    if (m_initialized && m_player)
-        co_return; // another caller finished first
 
     // mpv refuses to start unless numbers are formatted the C way; Qt sets
     // the user's locale (a decimal comma in Czech) when the app starts.
@@ -43,7 +63,24 @@ QCoro::Task<void> PlayerManager::ensureInitialized()
 
     MpvOptions options;
     options.demuxerCacheBytes = qint64(settings.bufferSize()) * 1024 * 1024;
-    auto player = std::make_unique<MpvPlayer>(options);
+    // Starting the engine takes a while; keep it off the UI thread.
+    struct Made
+    {
+        std::shared_ptr<MpvCore> core;
+        QString error;
+    };
+    const Made made = co_await QtConcurrent::run([options] {
+        try {
+            return Made{MpvPlayer::createCore(options), {}};
+        } catch (const std::exception &e) {
+            return Made{nullptr, QString::fromUtf8(e.what())};
+        }
+    });
+    if (!made.core) {
+        m_creationError = made.error;
+        throw std::runtime_error(made.error.toStdString());
+    }
+    auto player = std::make_unique<MpvPlayer>(made.core);
     ++m_enginesCreated;
 
     const bool hardware = wantsHardwareSurface(settings.hardwareAcceleration(), settings.renderDriver());

@@ -48,6 +48,7 @@ public:
 
 Q_SIGNALS:
     void initializedChanged();
+    void creationFinished();
 
 private:
     PlayerManager();
@@ -57,5 +58,7 @@ private:
     QPointer<QQuickItem> m_surface;
     bool m_initialized = false;
     bool m_hardwareSurface = false;
+    bool m_creating = false;
+    QString m_creationError;
     int m_enginesCreated = 0;
 };
