@@ -1,0 +1,434 @@
+#include "MpvPlayer.h"
+
+#include "Http.h"
+#include "MpvNode.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <coroutine>
+#include <mpv/client.h>
+
+MpvError::MpvError(int code, const QString &what)
+    : std::runtime_error(what.toStdString()), m_code(code)
+{
+}
+
+MpvCore::~MpvCore()
+{
+    if (handle)
+        mpv_terminate_destroy(handle);
+}
+
+namespace {
+void wakeup(void *ctx)
+{
+    auto *player = static_cast<MpvPlayer *>(ctx);
+    QMetaObject::invokeMethod(player, "drainEventsQueued", Qt::QueuedConnection);
+}
+
+// Properties the player follows; their changes arrive as events.
+const char *const kObserved[] = {"pause", "idle-active", "paused-for-cache", "eof-reached", "time-pos",
+                                 "duration", "track-list", "sub-text", "dwidth", "dheight"};
+
+QString channelLayout(const QString &layout)
+{
+    // mpv names some layouts; show them the way receivers and remotes do.
+    static const QHash<QString, QString> names = {{"mono", "1.0"}, {"stereo", "2.0"}, {"quad", "4.0"}};
+    QString out = layout;
+    if (out.startsWith(QLatin1String("unknown")))
+        return out.mid(7) + QStringLiteral(".0");
+    const int paren = out.indexOf('(');
+    if (paren > 0)
+        out = out.left(paren);
+    return names.value(out, out);
+}
+} // namespace
+
+struct MpvPlayer::ReplyAwaiter
+{
+    MpvPlayer *player;
+    quint64 id;
+    int result = 0;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        player->m_waiters.insert(id, [this, h](int r) {
+            result = r;
+            h.resume();
+        });
+    }
+    int await_resume() const noexcept { return result; }
+};
+
+MpvPlayer::MpvPlayer(const MpvOptions &options, QObject *parent) : MpvPlayer(createCore(options), parent)
+{
+}
+
+MpvPlayer::MpvPlayer(std::shared_ptr<MpvCore> core, QObject *parent) : QObject(parent), m_core(std::move(core))
+{
+    mpv_set_wakeup_callback(m_core->handle, wakeup, this);
+}
+
+std::shared_ptr<MpvCore> MpvPlayer::createCore(const MpvOptions &options)
+{
+    mpv_handle *h = mpv_create();
+    if (!h)
+        throw MpvError(MPV_ERROR_NOMEM, QStringLiteral("Failed to create the mpv engine"));
+    auto core = std::make_shared<MpvCore>(h);
+
+    auto set = [h](const char *name, const QString &value) {
+        const int rc = mpv_set_option_string(h, name, value.toUtf8().constData());
+        if (rc < 0)
+            throw MpvError(rc, QStringLiteral("Invalid engine option %1: %2").arg(QString::fromUtf8(name),
+                                                                              QString::fromUtf8(mpv_error_string(rc))));
+    };
+    const QString cache = QString::number(options.demuxerCacheBytes);
+    set("vo", options.videoOutput);
+    set("demuxer-max-bytes", cache);
+    set("demuxer-max-back-bytes", cache);
+    set("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"));
+    set("idle", QStringLiteral("yes"));
+    set("keep-open", QStringLiteral("yes"));
+    // The application draws subtitles itself from "sub-text".
+    set("sub-visibility", QStringLiteral("no"));
+    set("input-default-bindings", QStringLiteral("no"));
+    set("input-vo-keyboard", QStringLiteral("no"));
+    set("osc", QStringLiteral("no"));
+    set("ytdl", QStringLiteral("no"));
+    set("load-scripts", QStringLiteral("no"));
+    set("audio-client-name", QStringLiteral("Lumovka"));
+    set("terminal", QStringLiteral("no"));
+    for (const auto &[name, value] : options.extra)
+        set(name.toUtf8().constData(), value);
+
+    mpv_request_log_messages(h, "error");
+    const int rc = mpv_initialize(h);
+    if (rc < 0)
+        throw MpvError(rc, QStringLiteral("Failed to initialise the mpv engine: %1")
+                               .arg(QString::fromUtf8(mpv_error_string(rc))));
+    for (const char *name : kObserved)
+        mpv_observe_property(h, 0, name, MPV_FORMAT_NODE);
+    return core;
+}
+
+MpvPlayer::~MpvPlayer()
+{
+    if (m_core)
+        mpv_set_wakeup_callback(m_core->handle, nullptr, nullptr);
+}
+
+void MpvPlayer::drainEventsQueued()
+{
+    drainEvents();
+}
+
+void MpvPlayer::drainEvents()
+{
+    mpv_handle *h = handle();
+    while (h) {
+        mpv_event *event = mpv_wait_event(h, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(event);
+    }
+}
+
+void MpvPlayer::handleEvent(const mpv_event *event)
+{
+    switch (event->event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *prop = static_cast<const mpv_event_property *>(event->data);
+        QVariant value;
+        if (prop->format == MPV_FORMAT_NODE)
+            value = MpvNode::toVariant(static_cast<const mpv_node *>(prop->data));
+        handleProperty(QString::fromUtf8(prop->name), value);
+        break;
+    }
+    case MPV_EVENT_COMMAND_REPLY:
+    case MPV_EVENT_SET_PROPERTY_REPLY: {
+        auto waiter = m_waiters.take(event->reply_userdata);
+        if (waiter)
+            waiter(event->error);
+        break;
+    }
+    case MPV_EVENT_START_FILE:
+        m_loading = true;
+        m_lastErrorLog.clear();
+        setBuffering(true);
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        m_loading = false;
+        m_fileLoaded = true;
+        Q_EMIT fileLoadedChanged();
+        updatePlaying();
+        if (m_pendingSeek) {
+            const double target = *m_pendingSeek;
+            m_pendingSeek.reset();
+            seek(target).then([] {}, [](const std::exception &e) {
+                qInfo().noquote() << "[PlayerManager] Deferred seek failed:" << e.what();
+            });
+        }
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (m_loading || m_buffering) {
+            m_loading = false;
+            setBuffering(m_pausedForCache);
+        }
+        Q_EMIT firstFrameShown();
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *ef = static_cast<const mpv_event_end_file *>(event->data);
+        m_loading = false;
+        if (ef->reason == MPV_END_FILE_REASON_REDIRECT)
+            break;
+        m_fileLoaded = false;
+        m_pendingSeek.reset();
+        Q_EMIT fileLoadedChanged();
+        setBuffering(false);
+        updatePlaying();
+        if (ef->reason == MPV_END_FILE_REASON_ERROR) {
+            QString message = QString::fromUtf8(mpv_error_string(ef->error));
+            if (!m_lastErrorLog.isEmpty())
+                message += QStringLiteral(" (") + m_lastErrorLog + QStringLiteral(")");
+            qInfo().noquote() << "[PlayerManager] Playback error:" << message;
+            Q_EMIT errorOccurred(message);
+        }
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto *msg = static_cast<const mpv_event_log_message *>(event->data);
+        const QString text = Http::maskSecrets(QString::fromUtf8(msg->text).trimmed());
+        m_lastErrorLog = text;
+        qInfo().noquote() << QStringLiteral("[mpv] %1: %2").arg(QString::fromUtf8(msg->prefix), text);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpvPlayer::handleProperty(const QString &name, const QVariant &value)
+{
+    if (name == QLatin1String("time-pos")) {
+        const double pos = value.isValid() ? value.toDouble() : 0.0;
+        if (pos != m_position) {
+            m_position = pos;
+            Q_EMIT positionChanged(pos);
+        }
+    } else if (name == QLatin1String("duration")) {
+        const double d = value.isValid() ? value.toDouble() : 0.0;
+        if (d != m_duration) {
+            m_duration = d;
+            Q_EMIT durationChanged(d);
+        }
+    } else if (name == QLatin1String("pause")) {
+        m_pause = value.toBool();
+        updatePlaying();
+    } else if (name == QLatin1String("idle-active")) {
+        m_idle = value.toBool();
+        updatePlaying();
+    } else if (name == QLatin1String("paused-for-cache")) {
+        m_pausedForCache = value.toBool();
+        setBuffering(m_pausedForCache || m_loading);
+    } else if (name == QLatin1String("eof-reached")) {
+        const bool eof = value.toBool();
+        if (eof != m_completed) {
+            m_completed = eof;
+            Q_EMIT completedChanged(eof);
+        }
+    } else if (name == QLatin1String("track-list")) {
+        rebuildTracks(value.toList());
+    } else if (name == QLatin1String("dwidth")) {
+        m_videoSize.setWidth(value.isValid() ? value.toInt() : 0);
+    } else if (name == QLatin1String("dheight")) {
+        m_videoSize.setHeight(value.isValid() ? value.toInt() : 0);
+    } else if (name == QLatin1String("sub-text")) {
+        const QString text = value.toString();
+        if (text != m_subtitleText) {
+            m_subtitleText = text;
+            Q_EMIT subtitleTextChanged(text);
+        }
+    }
+}
+
+void MpvPlayer::updatePlaying()
+{
+    const bool playing = m_fileLoaded && !m_idle && !m_pause;
+    if (playing != m_playing) {
+        m_playing = playing;
+        Q_EMIT playingChanged(playing);
+    }
+}
+
+void MpvPlayer::setBuffering(bool value)
+{
+    if (value != m_buffering) {
+        m_buffering = value;
+        Q_EMIT bufferingChanged(value);
+    }
+}
+
+void MpvPlayer::rebuildTracks(const QVariantList &trackList)
+{
+    auto pseudo = [](const char *id) {
+        return QVariantMap{{"id", QString::fromLatin1(id)}, {"title", QString()}, {"language", QString()},
+                           {"codec", QString()}, {"channels", QString()}};
+    };
+    QVariantList audio{pseudo("auto"), pseudo("no")};
+    QVariantList subs{pseudo("auto"), pseudo("no")};
+    for (const QVariant &v : trackList) {
+        const QVariantMap t = v.toMap();
+        const QString type = t.value("type").toString();
+        QVariantMap entry{{"id", QString::number(t.value("id").toLongLong())},
+                          {"title", t.value("title").toString()},
+                          {"language", t.value("lang").toString()},
+                          {"codec", t.value("codec").toString()},
+                          {"channels", channelLayout(t.value("demux-channels").toString())},
+                          {"selected", t.value("selected").toBool()}};
+        if (type == QLatin1String("audio"))
+            audio.append(entry);
+        else if (type == QLatin1String("sub"))
+            subs.append(entry);
+    }
+    if (audio != m_audioTracks || subs != m_subtitleTracks) {
+        m_audioTracks = audio;
+        m_subtitleTracks = subs;
+        Q_EMIT tracksChanged();
+    }
+}
+
+QCoro::Task<int> MpvPlayer::awaitReply(quint64 id)
+{
+    co_return co_await ReplyAwaiter{this, id};
+}
+
+QCoro::Task<void> MpvPlayer::command(QVariantList args)
+{
+    mpv_handle *h = handle();
+    MpvNode::Builder node(args);
+    const quint64 id = nextReplyId();
+    int rc = mpv_command_node_async(h, id, node.node());
+    if (rc >= 0)
+        rc = co_await awaitReply(id);
+    if (rc < 0)
+        throw MpvError(rc, QStringLiteral("%1: %2").arg(args.value(0).toString(),
+                                                        QString::fromUtf8(mpv_error_string(rc))));
+}
+
+QCoro::Task<void> MpvPlayer::setProperty(QString name, QVariant value)
+{
+    mpv_handle *h = handle();
+    MpvNode::Builder node(value);
+    const quint64 id = nextReplyId();
+    int rc = mpv_set_property_async(h, id, name.toUtf8().constData(), MPV_FORMAT_NODE, node.node());
+    if (rc >= 0)
+        rc = co_await awaitReply(id);
+    if (rc < 0)
+        throw MpvError(rc, QStringLiteral("%1 = %2: %3").arg(name, value.toString(),
+                                                             QString::fromUtf8(mpv_error_string(rc))));
+}
+
+QVariant MpvPlayer::getProperty(const QString &name) const
+{
+    mpv_node node;
+    if (mpv_get_property(handle(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0)
+        return {};
+    QVariant v = MpvNode::toVariant(&node);
+    mpv_free_node_contents(&node);
+    return v;
+}
+
+void MpvPlayer::setRenderContextReady(bool ready)
+{
+    if (ready == m_renderReady)
+        return;
+    m_renderReady = ready;
+    Q_EMIT renderContextReadyChanged(ready);
+    if (ready) {
+        const auto waiters = std::exchange(m_renderReadyWaiters, {});
+        for (const auto &w : waiters)
+            w();
+    }
+}
+
+namespace {
+struct RenderReadyAwaiter
+{
+    QList<std::function<void()>> *waiters;
+    bool ready;
+    bool await_ready() const noexcept { return ready; }
+    void await_suspend(std::coroutine_handle<> h) { waiters->append([h] { h.resume(); }); }
+    void await_resume() const noexcept {}
+};
+} // namespace
+
+QCoro::Task<void> MpvPlayer::open(QString url)
+{
+    if (!m_renderReady) {
+        // A file opened before the render context exists fails in mpv; wait
+        // for the surface (it appears with its first frame in the window).
+        QTimer::singleShot(10000, this, [this] {
+            const auto waiters = std::exchange(m_renderReadyWaiters, {});
+            for (const auto &w : waiters)
+                w();
+        });
+        co_await RenderReadyAwaiter{&m_renderReadyWaiters, m_renderReady};
+        if (!m_renderReady)
+            throw MpvError(MPV_ERROR_UNINITIALIZED, QStringLiteral("The video surface is not ready"));
+    }
+    m_pendingSeek.reset();
+    // Choices made for the previous title would carry over to this one: a new
+    // title starts playing, with the engine's own audio choice and no subtitles.
+    co_await setProperty(QStringLiteral("pause"), false);
+    co_await setProperty(QStringLiteral("aid"), QStringLiteral("auto"));
+    co_await setProperty(QStringLiteral("sid"), QStringLiteral("no"));
+    const QVariantList args{QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace")};
+    co_await command(args);
+}
+
+QCoro::Task<void> MpvPlayer::stop()
+{
+    m_pendingSeek.reset();
+    const QVariantList args{QString::fromLatin1("stop")};
+    co_await command(args);
+}
+
+QCoro::Task<void> MpvPlayer::play()
+{
+    co_await setProperty(QStringLiteral("pause"), false);
+}
+
+QCoro::Task<void> MpvPlayer::pause()
+{
+    co_await setProperty(QStringLiteral("pause"), true);
+}
+
+QCoro::Task<void> MpvPlayer::playOrPause()
+{
+    if (m_playing)
+        co_await pause();
+    else
+        co_await play();
+}
+
+QCoro::Task<void> MpvPlayer::seek(double seconds)
+{
+    // mpv reads a negative absolute target as counted from the end.
+    const double target = qMax(0.0, seconds);
+    if (!m_fileLoaded) {
+        m_pendingSeek = target;
+        co_return;
+    }
+    const QVariantList args{QString::fromLatin1("seek"), target, QString::fromLatin1("absolute")};
+    co_await command(args);
+}
+
+QCoro::Task<void> MpvPlayer::setAudioTrack(QString id)
+{
+    co_await setProperty(QStringLiteral("aid"), id);
+}
+
+QCoro::Task<void> MpvPlayer::setSubtitleTrack(QString id)
+{
+    co_await setProperty(QStringLiteral("sid"), id);
+}

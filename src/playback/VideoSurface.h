@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickFramebufferObject>
+#include <QQuickItem>
+#include <QSize>
+#include <atomic>
+#include <memory>
+
+struct MpvCore;
+struct mpv_render_context;
+class MpvPlayer;
+
+// Bridges libmpv's render threads to the UI thread. Lives for the whole
+// process, so mpv's callbacks never reach a destroyed object.
+class SurfaceNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    static SurfaceNotifier *instance();
+    Q_INVOKABLE void frame() { Q_EMIT frameAvailable(); }
+    Q_INVOKABLE void renderContext(bool ready) { Q_EMIT renderContextChanged(ready); }
+    static void updateCallback(void *);
+
+Q_SIGNALS:
+    void frameAvailable();
+    void renderContextChanged(bool ready);
+};
+
+// The video surface drawn with libmpv's software renderer: each new frame is
+// rendered at the video's own size (or smaller, to fit the item) into memory
+// and shown as a texture scaled by the scene graph. Works with every
+// graphics backend.
+class SoftwareVideoSurface : public QQuickItem
+{
+    Q_OBJECT
+public:
+    explicit SoftwareVideoSurface(MpvPlayer *player, QQuickItem *parent = nullptr);
+    ~SoftwareVideoSurface() override;
+
+    // Drops the last picture (after the file was unloaded).
+    Q_INVOKABLE void clearFrame();
+    // Frames drawn so far (read from any thread).
+    quint64 framesRendered() const { return m_framesRendered.load(); }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
+
+private:
+    MpvPlayer *m_player;
+    std::shared_ptr<MpvCore> m_core;
+    mpv_render_context *m_ctx = nullptr;
+    bool m_clear = false;
+    bool m_hasFrame = false;
+    QSize m_lastTarget;
+    std::atomic<quint64> m_framesRendered{0};
+};
+
+// The video surface drawn with libmpv's OpenGL renderer into a framebuffer
+// on the scene graph's own OpenGL context (needs the OpenGL graphics API).
+class GlVideoSurface : public QQuickFramebufferObject
+{
+    Q_OBJECT
+public:
+    explicit GlVideoSurface(MpvPlayer *player, QQuickItem *parent = nullptr);
+    Renderer *createRenderer() const override;
+    Q_INVOKABLE void clearFrame() { update(); }
+
+private:
+    MpvPlayer *m_player;
+};

@@ -1,0 +1,178 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// Channel, programme and zapping controls over a live channel.
+Item {
+    id: overlay
+    required property var controller
+    required property Item videoSource
+    property color accent: "#E53935"
+    readonly property var programme: controller.currentProgramme
+    readonly property bool hasProgramme: programme.title !== undefined
+    signal openTracks()
+    signal leave()
+
+    ShaderEffectSource {
+        anchors.fill: parent
+        sourceItem: overlay.videoSource
+        textureSize: Qt.size(Math.max(1, overlay.width / 32), Math.max(1, overlay.height / 32))
+        smooth: true
+        live: true
+        opacity: 0.8
+    }
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.7) }
+            GradientStop { position: 0.35; color: Qt.rgba(0, 0, 0, 0.25) }
+            GradientStop { position: 0.65; color: Qt.rgba(0, 0, 0, 0.25) }
+            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.8) }
+        }
+    }
+
+    // Channel and programme on air.
+    RowLayout {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 40
+        spacing: 20
+        Rectangle {
+            Layout.preferredWidth: 80
+            Layout.preferredHeight: 80
+            radius: 12
+            color: Qt.rgba(1, 1, 1, 0.1)
+            Image {
+                id: logo
+                anchors.fill: parent
+                anchors.margins: 6
+                source: overlay.controller.currentLogo
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                visible: overlay.controller.currentLogo !== "" && status !== Image.Error
+            }
+            PlayerIcon {
+                anchors.centerIn: parent
+                width: 44
+                height: 44
+                name: "tv"
+                visible: !logo.visible
+            }
+        }
+        ColumnLayout {
+            spacing: 4
+            Text {
+                objectName: "channelName"
+                text: overlay.controller.currentTitle.toUpperCase()
+                color: "white"
+                font.pixelSize: 30
+                font.bold: true
+            }
+            Text {
+                objectName: "programmeLine"
+                visible: overlay.hasProgramme
+                text: "Právě běží: " + (overlay.programme.title || "")
+                color: Qt.rgba(1, 1, 1, 0.85)
+                font.pixelSize: 18
+            }
+        }
+    }
+
+    // Audio and close.
+    Row {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 40
+        spacing: 12
+        OverlayAction {
+            objectName: "audioAction"
+            text: "Audio"
+            iconName: "audio"
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: overlay.openTracks()
+        }
+        CircleButton {
+            objectName: "closeButton"
+            iconName: "close"
+            diameter: 48
+            onClicked: overlay.leave()
+        }
+    }
+
+    // Zapping and play/pause.
+    Row {
+        anchors.centerIn: parent
+        spacing: 40
+        ZapAction {
+            objectName: "previousChannel"
+            text: "Předchozí"
+            iconName: "up"
+            anchors.verticalCenter: parent.verticalCenter
+            enabled: overlay.controller.currentChannelIndex > 0
+            onClicked: overlay.controller.switchChannel(overlay.controller.currentChannelIndex - 1)
+        }
+        CircleButton {
+            objectName: "playButton"
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: overlay.controller.playing ? "pause" : "play"
+            diameter: 104
+            onClicked: overlay.controller.togglePlayPause()
+        }
+        ZapAction {
+            objectName: "nextChannel"
+            text: "Následující"
+            iconName: "down"
+            anchors.verticalCenter: parent.verticalCenter
+            enabled: overlay.controller.currentChannelIndex < overlay.controller.channels.length - 1
+            onClicked: overlay.controller.switchChannel(overlay.controller.currentChannelIndex + 1)
+        }
+    }
+
+    // The programme's time line and description.
+    ColumnLayout {
+        visible: overlay.hasProgramme
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 40
+        spacing: 10
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 16
+            Text {
+                objectName: "programmeStart"
+                text: overlay.hasProgramme ? overlay.controller.formatClock(overlay.programme.start) : ""
+                color: "white"
+                font.pixelSize: 16
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                height: 6
+                radius: 3
+                color: Qt.rgba(1, 1, 1, 0.25)
+                Rectangle {
+                    width: parent.width * Math.max(0, Math.min(1, overlay.programme.progress || 0))
+                    height: parent.height
+                    radius: 3
+                    color: overlay.accent
+                }
+            }
+            Text {
+                objectName: "programmeEnd"
+                text: overlay.hasProgramme ? overlay.controller.formatClock(overlay.programme.end) : ""
+                color: "white"
+                font.pixelSize: 16
+            }
+        }
+        Text {
+            visible: (overlay.programme.description || "") !== ""
+            text: overlay.programme.description || ""
+            color: Qt.rgba(1, 1, 1, 0.75)
+            font.pixelSize: 16
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+    }
+}

@@ -1,0 +1,201 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// Information and controls over a film, an episode or a file.
+Item {
+    id: overlay
+    required property var controller
+    required property Item videoSource
+    property color accent: "#E53935"
+    signal openTracks()
+    signal openChapters()
+    signal leave()
+
+    // Blurred, darkened picture behind the controls: the video sampled at a
+    // fraction of its size and scaled back up.
+    ShaderEffectSource {
+        anchors.fill: parent
+        sourceItem: overlay.videoSource
+        textureSize: Qt.size(Math.max(1, overlay.width / 40), Math.max(1, overlay.height / 40))
+        smooth: true
+        live: true
+        hideSource: false
+        opacity: 0.9
+    }
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.85) }
+            GradientStop { position: 0.3; color: Qt.rgba(0, 0, 0, 0.45) }
+            GradientStop { position: 0.65; color: Qt.rgba(0, 0, 0, 0.5) }
+            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.92) }
+        }
+    }
+
+    CircleButton {
+        objectName: "backButton"
+        iconName: "back"
+        diameter: 52
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 32
+        onClicked: overlay.leave()
+    }
+
+    Row {
+        id: centre
+        anchors.centerIn: parent
+        spacing: 48
+        CircleButton {
+            objectName: "rewindButton"
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "rewind"
+            caption: "10"
+            diameter: 72
+            onClicked: overlay.controller.skipBy(-10)
+        }
+        CircleButton {
+            objectName: "playButton"
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: overlay.controller.completed ? "replay" : (overlay.controller.playing ? "pause" : "play")
+            diameter: 112
+            fill: Qt.rgba(1, 1, 1, hovered ? 0.32 : 0.2)
+            onClicked: overlay.controller.playButton()
+        }
+        CircleButton {
+            objectName: "forwardButton"
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "forward"
+            caption: "30"
+            diameter: 72
+            onClicked: overlay.controller.skipBy(30)
+        }
+    }
+
+    BusyIndicator {
+        objectName: "bufferingSpinner"
+        visible: overlay.controller.buffering
+        running: visible
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: centre.bottom
+        anchors.topMargin: 32
+        width: 72
+        height: 72
+        contentItem: Item {
+            RotationAnimator on rotation {
+                running: overlay.controller.buffering
+                from: 0; to: 360; duration: 900; loops: Animation.Infinite
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: 6
+                border.color: Qt.rgba(0.9, 0.22, 0.21, 0.25)
+            }
+            Rectangle {
+                width: 14; height: 14; radius: 7
+                color: "#E53935"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: -1
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: bottomBlock
+        visible: !overlay.controller.buffering
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 48
+        anchors.rightMargin: 48
+        anchors.bottomMargin: 24
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 24
+            Image {
+                id: poster
+                objectName: "poster"
+                visible: overlay.controller.posterUrl !== "" && status !== Image.Error
+                source: overlay.controller.posterUrl
+                Layout.preferredHeight: Math.min(180, overlay.height * 0.25)
+                Layout.preferredWidth: Layout.preferredHeight * 2 / 3
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                Layout.alignment: Qt.AlignBottom
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignBottom
+                spacing: 6
+                Image {
+                    visible: overlay.controller.logoUrl !== ""
+                    source: overlay.controller.logoUrl
+                    Layout.preferredHeight: 72
+                    Layout.maximumWidth: 360
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                }
+                Text {
+                    objectName: "titleText"
+                    visible: overlay.controller.logoUrl === ""
+                    text: overlay.controller.currentTitle.toUpperCase()
+                    color: "white"
+                    font.pixelSize: 34
+                    font.bold: true
+                    font.letterSpacing: 1
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Text {
+                    objectName: "episodeLine"
+                    visible: overlay.controller.seasonNumber >= 0 && overlay.controller.episodeNumber >= 0
+                    text: "S" + overlay.controller.seasonNumber + " : E" + overlay.controller.episodeNumber
+                          + " \"" + overlay.controller.episodeTitle + "\""
+                    color: Qt.rgba(1, 1, 1, 0.9)
+                    font.pixelSize: 20
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                }
+                Text {
+                    visible: overlay.controller.overview !== ""
+                    text: overlay.controller.overview
+                    color: Qt.rgba(1, 1, 1, 0.75)
+                    font.pixelSize: 16
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 900
+                }
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignBottom
+                spacing: 12
+                OverlayAction {
+                    objectName: "chaptersAction"
+                    visible: overlay.controller.chapters.length > 0
+                    text: "Kapitoly"
+                    iconName: "chapters"
+                    onClicked: overlay.openChapters()
+                }
+                OverlayAction {
+                    objectName: "tracksAction"
+                    text: "Audio/Titulky"
+                    iconName: "subtitles"
+                    onClicked: overlay.openTracks()
+                }
+            }
+        }
+
+        SeekBar {
+            Layout.fillWidth: true
+            controller: overlay.controller
+            accent: overlay.accent
+        }
+    }
+}
