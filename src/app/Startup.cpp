@@ -3,6 +3,10 @@
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "DiscordPresence.h"
+#include "PlaybackQml.h"
+#include "PlayerIntegration.h"
+#include "TraktService.h"
+#include "WatchedService.h"
 #include "UiEngine.h"
 #include "PreferenceStore.h"
 #include "ProfileService.h"
@@ -40,6 +44,7 @@ Startup::Startup(QQmlApplicationEngine &engine, QObject *parent) : QObject(paren
 
 Startup::~Startup()
 {
+    PlayerIntegration::setPresenceClient(nullptr);
     if (m_presence)
         m_presence->disconnect();
 }
@@ -47,6 +52,7 @@ Startup::~Startup()
 void Startup::showWindow()
 {
     lumovka::ui::prepareEngine(m_engine);
+    PlaybackQml::registerModule(m_engine);
     m_engine.setInitialProperties({{QStringLiteral("firstScreen"), QString()}, {QStringLiteral("startupError"), QString()}});
     m_engine.load(lumovka::ui::mainUrl());
     const auto roots = m_engine.rootObjects();
@@ -76,8 +82,6 @@ void Startup::showError(const QString &message)
     if (!m_window) {
         try {
             showWindow();
-
-        m_presence = std::make_unique<DiscordPresence>(AppConfig::instance().discordApplicationId);
         } catch (const std::exception &) {
             return;
         }
@@ -111,9 +115,14 @@ QCoro::Task<void> Startup::run()
         showWindow();
 
         m_presence = std::make_unique<DiscordPresence>(AppConfig::instance().discordApplicationId);
+        PlayerIntegration::setPresenceClient(m_presence.get());
 
         co_await SettingsService::instance().init();
         qInfo().noquote() << "[Main] Settings initialized";
+        // A selected profile brings its Trakt tokens and its watch history.
+        ProfileService::instance().setTraktAccount(&TraktService::instance());
+        ProfileService::instance().addSwitchHandler(
+            [](const QString &folder) { return WatchedService::instance().switchProfile(folder); });
         co_await ProfileService::instance().init();
         qInfo().noquote() << "[Main] Profiles initialized";
 

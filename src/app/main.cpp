@@ -3,11 +3,14 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QTimer>
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // The video surface renders through OpenGL on the scene graph's context.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QCoreApplication::setApplicationName(QStringLiteral("lumovka"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMOVKA_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumovka"));
