@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 
@@ -47,6 +48,17 @@ QString idText(const QJsonValue &v)
 QString segment(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// Waits at least the given time (a coarse timer may fire a little early,
+// which would break a server's Retry-After).
+QCoro::Task<void> sleepAtLeast(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await qCoro(&timer, &QTimer::timeout);
 }
 
 constexpr auto kProfileTtl = std::chrono::seconds(86400);
@@ -150,7 +162,7 @@ QCoro::Task<TraktService::Response> TraktService::authorizedRequest(QByteArray m
             if (!ok || wait < 0)
                 wait = 1;
             log(QStringLiteral("429 Too Many Requests at %1. Waiting %2s before retry...").arg(url).arg(wait));
-            co_await QCoro::sleepFor(std::chrono::seconds(wait));
+            co_await sleepAtLeast(std::chrono::seconds(wait));
             response = co_await sendOnce(method, url, body);
             log(QStringLiteral("Retry Response: %1 for %2").arg(response.status).arg(url));
         }
@@ -215,7 +227,7 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::pollDeviceFlow(QString dev
             log(QStringLiteral("Device authorization ended: %1").arg(r.status));
             co_return std::nullopt;
         }
-        co_await QCoro::sleepFor(std::chrono::seconds(std::max(interval, 0)));
+        co_await sleepAtLeast(std::chrono::seconds(std::max(interval, 0)));
     }
     log(QStringLiteral("Device code expired"));
     co_return std::nullopt;
@@ -260,7 +272,7 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::doRefresh()
         if (!ok || wait < 0)
             wait = 2;
         log(QStringLiteral("429 at oauth/token. Waiting %1s...").arg(wait));
-        co_await QCoro::sleepFor(std::chrono::seconds(wait));
+        co_await sleepAtLeast(std::chrono::seconds(wait));
         r = co_await sendOAuth(QString::fromLatin1("/oauth/token"), body);
     }
     if (r.status != 200) {
