@@ -247,11 +247,13 @@ QCoro::Task<void> TraktSyncService::runImport()
                 const int seasonNumber = season.value(QStringLiteral("number")).toInt();
                 const QJsonArray seasonEpisodes = season.value(QStringLiteral("episodes")).toArray();
                 m_timings.pauseMs += (seasonEpisodes.size() + kWorkers - 1) / kWorkers * kPause.count();
-                co_await forEachConcurrent(
-                    seasonEpisodes,
-                    [this, seasonNumber, showTmdbId, showTitle, showIds](QJsonValue episode) {
-                        return importEpisode(episode, seasonNumber, showTmdbId, showTitle, showIds);
-                    });
+                // Built outside the co_await: GCC 12 destroys a lambda
+                // temporary of a co_await operand twice.
+                const Action action = [this, seasonNumber, showTmdbId, showTitle, showIds](QJsonValue episode) {
+                    return importEpisode(episode, seasonNumber, showTmdbId, showTitle, showIds);
+                };
+                QCoro::Task<void> pool = forEachConcurrent(seasonEpisodes, action);
+                co_await pool;
             }
         } catch (const std::exception &e) {
             log(QStringLiteral("Error importing show: ") + QString::fromUtf8(e.what()));
@@ -310,14 +312,18 @@ QCoro::Task<void> TraktSyncService::importPlaybackProgress()
             movies = co_await m_trakt->getPlaybackProgress(QString::fromLatin1("movies"));
         }
         m_timings.pauseMs += (movies.size() + kWorkers - 1) / kWorkers * kPause.count();
-        co_await forEachConcurrent(movies, [this](QJsonValue v) { return importPlaybackMovie(v); });
+        const Action movieAction = [this](QJsonValue v) { return importPlaybackMovie(v); };
+        QCoro::Task<void> moviePool = forEachConcurrent(movies, movieAction);
+        co_await moviePool;
         QJsonArray episodes;
         {
             Stopwatch sw(m_timings.traktFetchMs);
             episodes = co_await m_trakt->getPlaybackProgress(QString::fromLatin1("episodes"));
         }
         m_timings.pauseMs += (episodes.size() + kWorkers - 1) / kWorkers * kPause.count();
-        co_await forEachConcurrent(episodes, [this](QJsonValue v) { return importPlaybackEpisode(v); });
+        const Action episodeAction = [this](QJsonValue v) { return importPlaybackEpisode(v); };
+        QCoro::Task<void> episodePool = forEachConcurrent(episodes, episodeAction);
+        co_await episodePool;
     } catch (const std::exception &e) {
         log(QStringLiteral("Error importing playback progress: ") + QString::fromUtf8(e.what()));
     }
