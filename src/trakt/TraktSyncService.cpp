@@ -145,6 +145,7 @@ QCoro::Task<TraktSyncResult> TraktSyncService::importFromTrakt()
     try {
         co_await m_watched->init();
         co_await runImport();
+        co_await m_watched->database().optimize();
         log(QStringLiteral("Import completed: %1 movies, %2 episodes, %3 skipped")
                 .arg(m_counts.movies)
                 .arg(m_counts.episodes)
