@@ -58,7 +58,7 @@ QCoro::Task<void> sleepAtLeast(std::chrono::milliseconds duration)
     timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
     timer.start(duration);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await timer;
 }
 
 constexpr auto kProfileTtl = std::chrono::seconds(86400);
