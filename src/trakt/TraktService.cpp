@@ -77,16 +77,16 @@ QByteArray TraktService::Response::header(const QByteArray &name) const
 
 TraktService &TraktService::instance()
 {
-    static TraktService *service = new TraktService;
+    static TraktService *service = [] {
+        auto *shared = new TraktService;
+        // The watched service sends its outbound queue through the shared client.
+        WatchedService::instance().setTraktClient(shared);
+        return shared;
+    }();
     return *service;
 }
 
-TraktService::TraktService(QObject *parent) : TraktAccount(parent)
-{
-    // The watched service sends its outbound queue through the shared client.
-    if (WatchedService::instance().traktClient() == nullptr)
-        WatchedService::instance().setTraktClient(this);
-}
+TraktService::TraktService(QObject *parent) : TraktAccount(parent) {}
 
 QString TraktService::userAgent()
 {
