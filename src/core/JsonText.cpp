@@ -103,6 +103,106 @@ static void write(QByteArray &out, const QJsonValue &value, bool indented, int d
     }
 }
 
+static void writeVariant(QByteArray &out, const QVariant &value, bool indented, int depth)
+{
+    const QByteArray pad = indented ? QByteArray((depth + 1) * 4, ' ') : QByteArray();
+    const QByteArray closePad = indented ? QByteArray(depth * 4, ' ') : QByteArray();
+    const char *nl = indented ? "\n" : "";
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        out += "null";
+        return;
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        writeDouble(out, value.toDouble());
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        out += QByteArray::number(value.toLongLong());
+        return;
+    case QMetaType::QString:
+        writeString(out, value.toString());
+        return;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        const QVariantList list = value.toList();
+        if (list.isEmpty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        out += nl;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            out += pad;
+            writeVariant(out, list.at(i), indented, depth + 1);
+            if (i + 1 < list.size())
+                out += ',';
+            out += nl;
+        }
+        out += closePad;
+        out += ']';
+        return;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        if (map.isEmpty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        out += nl;
+        qsizetype i = 0;
+        for (auto it = map.begin(); it != map.end(); ++it, ++i) {
+            out += pad;
+            writeString(out, it.key());
+            out += indented ? ": " : ":";
+            writeVariant(out, it.value(), indented, depth + 1);
+            if (i + 1 < map.size())
+                out += ',';
+            out += nl;
+        }
+        out += closePad;
+        out += '}';
+        return;
+    }
+    default:
+        if (value.canConvert<QJsonValue>())
+            write(out, value.toJsonValue(), indented, depth);
+        else
+            writeString(out, value.toString());
+        return;
+    }
+}
+
+QByteArray serializeVariant(const QVariant &value, bool indented)
+{
+    QByteArray out;
+    writeVariant(out, value, indented, 0);
+    if (indented)
+        out += '\n';
+    return out;
+}
+
+QVariant parse(const QByteArray &text, QString *errorString)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (doc.isNull()) {
+        if (errorString)
+            *errorString = error.errorString();
+        return {};
+    }
+    return doc.toVariant();
+}
+
 QByteArray serialize(const QJsonValue &value, bool indented)
 {
     QByteArray out;

@@ -42,18 +42,33 @@ const QString kWebshareUser = QStringLiteral("webshare_user");
 const QString kWebsharePass = QStringLiteral("webshare_pass");
 const QString kActiveProvider = QStringLiteral("active_provider");
 
+// Keys holding doubles: JSON readers give integral numbers back as
+// integers, so these are turned into doubles again on load and the file
+// keeps writing them with a fraction.
+bool isDoubleKey(const QString &key)
+{
+    return key == kUiScale || key == kSubFontSize || key == kSubPadding || key == kSubLetter || key == kSubWord
+           || key == kSubLine;
+}
+
 bool isGlobalKey(const QString &key)
 {
     return key == kDiscord || key == kDebug || key == kWebshareUser || key == kActiveProvider;
 }
 
-QJsonValue toJson(const QVariant &v)
+bool isNumber(const QVariant &v)
 {
-    if (!v.isValid())
-        return QJsonValue(QJsonValue::Undefined);
-    if (v.typeId() == QMetaType::LongLong)
-        return QJsonValue(v.toLongLong());
-    return QJsonValue::fromVariant(v);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -103,19 +118,24 @@ QCoro::Task<void> SettingsService::switchProfile(const QString &profileFolder)
     m_profileMap = {};
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        if (doc.isObject())
-            m_profileMap = doc.object();
+        QString error;
+        const QVariant parsed = JsonText::parse(file.readAll(), &error);
+        if (parsed.typeId() == QMetaType::QVariantMap) {
+            m_profileMap = parsed.toMap();
+            for (auto it = m_profileMap.begin(); it != m_profileMap.end(); ++it) {
+                if (isDoubleKey(it.key()) && isNumber(it.value()))
+                    it.value() = it.value().toDouble();
+            }
+        }
         else
-            qInfo().noquote() << "Error loading profile settings: " + error.errorString();
+            qInfo().noquote() << "Error loading profile settings: " + (error.isEmpty() ? QStringLiteral("not an object") : error);
     } else {
         qInfo().noquote() << "Error loading profile settings: " + file.errorString();
     }
     loadConfigs();
 }
 
-std::optional<QJsonValue> SettingsService::getValue(const QString &key) const
+std::optional<QVariant> SettingsService::getValue(const QString &key) const
 {
     if (!m_initialized || !m_store)
         return std::nullopt;
@@ -127,10 +147,10 @@ std::optional<QJsonValue> SettingsService::getValue(const QString &key) const
     }
     if (!m_store->contains(key))
         return std::nullopt;
-    return toJson(m_store->value(key));
+    return m_store->value(key);
 }
 
-std::optional<QJsonValue> SettingsService::rawValue(const QString &key) const
+std::optional<QVariant> SettingsService::rawValue(const QString &key) const
 {
     return getValue(key);
 }
@@ -138,62 +158,45 @@ std::optional<QJsonValue> SettingsService::rawValue(const QString &key) const
 bool SettingsService::writeProfileFile()
 {
     QString error;
-    if (!AtomicFile::write(m_profileFile, JsonText::serialize(m_profileMap), &error)) {
+    if (!AtomicFile::write(m_profileFile, JsonText::serializeVariant(QVariant(m_profileMap)), &error)) {
         qWarning().noquote() << "SettingsService: Cannot write " + m_profileFile + ": " + error;
         return false;
     }
     return true;
 }
 
-bool SettingsService::setValue(const QString &key, const QJsonValue &value)
+bool SettingsService::setValue(const QString &key, const QVariant &value)
 {
     ensureStore();
     if (!m_profileFile.isEmpty() && !isGlobalKey(key)) {
         m_profileMap.insert(key, value);
         return writeProfileFile();
     }
-    switch (value.type()) {
-    case QJsonValue::Bool: return m_store->setBool(key, value.toBool());
-    case QJsonValue::String: return m_store->setString(key, value.toString());
-    case QJsonValue::Double: {
-        const QVariant v = value.toVariant();
-        if (v.typeId() == QMetaType::Double)
-            return m_store->setDouble(key, v.toDouble());
-        return m_store->setInt(key, v.toLongLong());
-    }
-    case QJsonValue::Array: {
-        QStringList list;
-        for (const QJsonValue &item : value.toArray())
-            list << (item.isString() ? item.toString() : QString::fromUtf8(JsonText::serialize(item, false)));
-        return m_store->setStringList(key, list);
-    }
-    default:
-        return false;
-    }
+    return m_store->setValue(key, value);
 }
 
 double SettingsService::readDouble(const QString &key, double def) const
 {
     const auto v = getValue(key);
-    return v && v->isDouble() ? v->toDouble() : def;
+    return v && isNumber(*v) ? v->toDouble() : def;
 }
 
 qint64 SettingsService::readInt(const QString &key, qint64 def) const
 {
     const auto v = getValue(key);
-    return v && v->isDouble() ? v->toInteger(qint64(v->toDouble())) : def;
+    return v && isNumber(*v) ? v->toLongLong() : def;
 }
 
 bool SettingsService::readBool(const QString &key, bool def) const
 {
     const auto v = getValue(key);
-    return v && v->isBool() ? v->toBool() : def;
+    return v && v->typeId() == QMetaType::Bool ? v->toBool() : def;
 }
 
 QString SettingsService::readString(const QString &key, const QString &def) const
 {
     const auto v = getValue(key);
-    return v && v->isString() ? v->toString() : def;
+    return v && v->typeId() == QMetaType::QString ? v->toString() : def;
 }
 
 void SettingsService::loadConfigs()
@@ -262,12 +265,12 @@ QString SettingsService::webshareUsername() const { return readString(kWebshareU
 QJsonArray SettingsService::liveTvSourcesJson() const
 {
     const auto v = getValue(kLiveTvSources);
-    if (!v || !v->isArray())
+    if (!v || (v->typeId() != QMetaType::QVariantList && v->typeId() != QMetaType::QStringList))
         return {};
     QJsonArray out;
-    for (const QJsonValue &item : v->toArray()) {
-        if (item.isObject()) {
-            out.append(item);
+    for (const QVariant &item : v->toList()) {
+        if (item.typeId() == QMetaType::QVariantMap) {
+            out.append(QJsonObject::fromVariantMap(item.toMap()));
             continue;
         }
         QJsonParseError error{};
@@ -310,7 +313,7 @@ QCoro::Task<QString> SettingsService::getWebsharePassword()
 {
     co_await init();
     if (m_passwordCache)
-        co_return *m_passwordCache;
+        co_return QString(*m_passwordCache);
     // A password left in the plain store by an older build moves to the
     // credential store on first use.
     if (const auto plain = m_store->getString(kWebsharePass)) {
@@ -322,7 +325,7 @@ QCoro::Task<QString> SettingsService::getWebsharePassword()
     }
     const auto secret = co_await SecretStore::instance().read(kWebsharePass);
     m_passwordCache = secret.value_or(QString());
-    co_return *m_passwordCache;
+    co_return QString(*m_passwordCache);
 }
 
 QCoro::Task<bool> SettingsService::getDebugMode()
@@ -334,7 +337,7 @@ QCoro::Task<bool> SettingsService::getDebugMode()
 QCoro::Task<void> SettingsService::setUiScale(double value)
 {
     co_await init();
-    setValue(kUiScale, QJsonValue(value));
+    setValue(kUiScale, QVariant(value));
     if (value != m_uiScale) {
         m_uiScale = value;
         Q_EMIT uiScaleChanged();
@@ -358,13 +361,13 @@ QCoro::Task<void> SettingsService::setHwDecMode(const QString &value) { co_await
 QCoro::Task<void> SettingsService::setVideoSyncMode(const QString &value) { co_await init(); setValue(kVideoSync, value); }
 QCoro::Task<void> SettingsService::setRenderDriver(const QString &value) { co_await init(); setValue(kRenderDriver, value); }
 QCoro::Task<void> SettingsService::setHardwareAcceleration(bool flag) { co_await init(); setValue(kHwAccel, flag); }
-QCoro::Task<void> SettingsService::setBufferSize(int mib) { co_await init(); setValue(kBufferSize, QJsonValue(qint64(mib))); }
+QCoro::Task<void> SettingsService::setBufferSize(int mib) { co_await init(); setValue(kBufferSize, QVariant(qint64(mib))); }
 
 QCoro::Task<void> SettingsService::setLiveTvSourcesJson(const QJsonArray &sources)
 {
     co_await init();
     if (!m_profileFile.isEmpty()) {
-        setValue(kLiveTvSources, sources);
+        setValue(kLiveTvSources, sources.toVariantList());
         co_return;
     }
     QStringList texts;
@@ -395,19 +398,19 @@ QCoro::Task<void> SettingsService::setWebshareCredentials(const QString &user, c
 void SettingsService::setSubtitleFontSize(double size)
 {
     auto s = m_style; s.fontSize = size; setStyle(s);
-    setValue(kSubFontSize, QJsonValue(size));
+    setValue(kSubFontSize, QVariant(size));
 }
 
 void SettingsService::setSubtitleColor(quint32 argb)
 {
     auto s = m_style; s.color = argb; setStyle(s);
-    setValue(kSubColor, QJsonValue(qint64(argb)));
+    setValue(kSubColor, QVariant(qint64(argb)));
 }
 
 void SettingsService::setSubtitleBackgroundColor(quint32 argb)
 {
     auto s = m_style; s.backgroundColor = argb; setStyle(s);
-    setValue(kSubBgColor, QJsonValue(qint64(argb)));
+    setValue(kSubBgColor, QVariant(qint64(argb)));
 }
 
 void SettingsService::setSubtitleFontWeight(int weight)
@@ -415,37 +418,37 @@ void SettingsService::setSubtitleFontWeight(int weight)
     auto s = m_style; s.fontWeight = weight; setStyle(s);
     const auto *it = std::find(std::begin(SubtitleStyleConfig::kWeights), std::end(SubtitleStyleConfig::kWeights), weight);
     const qint64 index = it == std::end(SubtitleStyleConfig::kWeights) ? -1 : it - std::begin(SubtitleStyleConfig::kWeights);
-    setValue(kSubWeight, QJsonValue(index));
+    setValue(kSubWeight, QVariant(index));
 }
 
 void SettingsService::setSubtitleTextAlign(int align)
 {
     auto s = m_style; s.textAlign = align; setStyle(s);
-    setValue(kSubAlign, QJsonValue(qint64(align >= 0 && align <= 2 ? align : -1)));
+    setValue(kSubAlign, QVariant(qint64(align >= 0 && align <= 2 ? align : -1)));
 }
 
 void SettingsService::setSubtitlePadding(double padding)
 {
     auto s = m_style; s.padding = padding; setStyle(s);
-    setValue(kSubPadding, QJsonValue(padding));
+    setValue(kSubPadding, QVariant(padding));
 }
 
 void SettingsService::setSubtitleLetterSpacing(double value)
 {
     auto s = m_style; s.letterSpacing = value; setStyle(s);
-    setValue(kSubLetter, QJsonValue(value));
+    setValue(kSubLetter, QVariant(value));
 }
 
 void SettingsService::setSubtitleWordSpacing(double value)
 {
     auto s = m_style; s.wordSpacing = value; setStyle(s);
-    setValue(kSubWord, QJsonValue(value));
+    setValue(kSubWord, QVariant(value));
 }
 
 void SettingsService::setSubtitleLineHeight(double value)
 {
     auto s = m_style; s.height = value; setStyle(s);
-    setValue(kSubLine, QJsonValue(value));
+    setValue(kSubLine, QVariant(value));
 }
 
 void SettingsService::resetSubtitleStyleConfig()

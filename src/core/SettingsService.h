@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 class PreferenceStore;
@@ -96,7 +97,7 @@ public:
     void initializeSubtitleSizeNotifier();
 
     // Raw access by key in the current scope (profile map or preference store).
-    std::optional<QJsonValue> rawValue(const QString &key) const;
+    std::optional<QVariant> rawValue(const QString &key) const;
 
 Q_SIGNALS:
     void uiScaleChanged();
@@ -106,8 +107,8 @@ Q_SIGNALS:
 
 private:
     void ensureStore();
-    std::optional<QJsonValue> getValue(const QString &key) const;
-    bool setValue(const QString &key, const QJsonValue &value);
+    std::optional<QVariant> getValue(const QString &key) const;
+    bool setValue(const QString &key, const QVariant &value);
     bool writeProfileFile();
     void loadConfigs();
     void setStyle(const SubtitleStyleConfig &style);
@@ -119,7 +120,7 @@ private:
     PreferenceStore *m_store = nullptr;
     bool m_initialized = false;
     QString m_profileFile;
-    QJsonObject m_profileMap;
+    QVariantMap m_profileMap;
     double m_uiScale = 1.0;
     bool m_autoUiScale = true;
     int m_subtitleSize = 1;

@@ -1,0 +1,131 @@
+#include "Startup.h"
+
+#include "AppConfig.h"
+#include "AppLogger.h"
+#include "DiscordPresence.h"
+#include "PreferenceStore.h"
+#include "ProfileService.h"
+#include "SettingsService.h"
+
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTimer>
+
+#include <mpv/client.h>
+
+#include <clocale>
+#include <stdexcept>
+
+namespace {
+
+// Peak resident memory of this process so far, in KiB (0 where unknown).
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+Startup::Startup(QQmlApplicationEngine &engine, QObject *parent) : QObject(parent), m_engine(engine) {}
+
+Startup::~Startup()
+{
+    if (m_presence)
+        m_presence->disconnect();
+}
+
+void Startup::showWindow()
+{
+    m_engine.setInitialProperties({{QStringLiteral("firstScreen"), QString()}, {QStringLiteral("startupError"), QString()}});
+    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumovka/Shell/qml/Main.qml")));
+    const auto roots = m_engine.rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!m_window)
+        throw std::runtime_error("the main window could not be created");
+    connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
+        static bool first = true;
+        if (!first)
+            return;
+        first = false;
+        qInfo().noquote() << QStringLiteral("[Main] First frame rendered (peak memory %1 KiB)").arg(peakMemoryKiB());
+    });
+    if (m_window->windowState() & Qt::WindowMinimized)
+        m_window->showNormal();
+    // Without a window manager (kiosk set-ups, Xvfb) nobody resizes a
+    // full-screen window for us: cover the screen ourselves first.
+    if (QScreen *screen = m_window->screen())
+        m_window->setGeometry(screen->geometry());
+    m_window->show();
+    m_window->requestActivate();
+    m_window->showFullScreen();
+}
+
+void Startup::showError(const QString &message)
+{
+    if (!m_window) {
+        try {
+            showWindow();
+
+        m_presence = std::make_unique<DiscordPresence>(AppConfig::instance().discordApplicationId);
+        } catch (const std::exception &) {
+            return;
+        }
+    }
+    m_window->setProperty("startupError", message.isEmpty() ? QStringLiteral("neznámá chyba") : message);
+}
+
+QCoro::Task<void> Startup::connectPresence()
+{
+    if (!m_presence)
+        co_return;
+    // One attempt; without Discord the app simply runs without presence.
+    const bool shown = co_await m_presence->connectAndShowMenu();
+    Q_UNUSED(shown);
+}
+
+QCoro::Task<void> Startup::run()
+{
+    try {
+        qInfo().noquote() << "[Main] Bootstrap started";
+        AppLogger::init();
+        qInfo().noquote() << "[Main] Logger initialized";
+
+        // libmpv parses numbers with the C locale; our users run Czech
+        // locales, where mpv_create() would otherwise refuse to start.
+        std::setlocale(LC_NUMERIC, "C");
+        const unsigned long api = mpv_client_api_version();
+        qInfo().noquote() << QStringLiteral("[Main] Player engine initialized (libmpv API %1.%2)")
+                                 .arg(api >> 16).arg(api & 0xffff);
+
+        showWindow();
+
+        m_presence = std::make_unique<DiscordPresence>(AppConfig::instance().discordApplicationId);
+
+        co_await SettingsService::instance().init();
+        qInfo().noquote() << "[Main] Settings initialized";
+        co_await ProfileService::instance().init();
+        qInfo().noquote() << "[Main] Profiles initialized";
+
+        const bool welcomeVerified = PreferenceStore::instance().getBool(QStringLiteral("welcome_verified")).value_or(false);
+        qInfo().noquote() << "[Main] Preferences ready, starting application";
+        const bool showProfiles = welcomeVerified && !ProfileService::instance().profiles().isEmpty();
+        const QString first = showProfiles ? QStringLiteral("profiles") : QStringLiteral("welcome");
+        qInfo().noquote() << "[Main] First screen: " + first;
+        m_window->setProperty("firstScreen", first);
+    } catch (const std::exception &e) {
+        const QString message = QString::fromUtf8(e.what());
+        AppLogger::error(QStringLiteral("Uncaught zone error"), message);
+        showError(message);
+        co_return;
+    }
+    co_await connectPresence();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class DiscordPresence;
+
+class QQmlApplicationEngine;
+#include <QQuickWindow>
+
+// The application's start-up order: log, player engine, window, presence,
+// settings, profiles, first screen.
+class Startup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Startup(QQmlApplicationEngine &engine, QObject *parent = nullptr);
+    ~Startup() override;
+
+    // Runs every step in order. A failing step is logged and shown in the
+    // window instead of leaving a blank full-screen window.
+    QCoro::Task<void> run();
+
+    QQuickWindow *window() const { return m_window; }
+
+private:
+    void showWindow();
+    QCoro::Task<void> connectPresence();
+    void showError(const QString &message);
+
+    QQmlApplicationEngine &m_engine;
+    QPointer<QQuickWindow> m_window;
+    // The Discord connection lives as long as the application.
+    std::unique_ptr<DiscordPresence> m_presence;
+};
