@@ -2,7 +2,9 @@
 // database must be sound and hold every change the writer saw committed.
 #include "WatchedDatabase.h"
 
-#include "TestWait.h"
+#include "TestSupport.h"
+
+using TestSupport::wait;
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>

@@ -1,6 +1,8 @@
 #include "WatchedDatabase.h"
 
-#include "TestWait.h"
+#include "TestSupport.h"
+
+using TestSupport::wait;
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -51,7 +53,7 @@ private Q_SLOTS:
         QVERIFY(file.endsWith("/freshSchema/watched.db"));
         QCOMPARE(column(file, "PRAGMA user_version"), QStringList{"1"});
         QCOMPARE(column(file, "PRAGMA journal_mode"), QStringList{"wal"});
-        QCOMPARE(column(file, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+        QCOMPARE(column(file, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
                  (QStringList{"sync_queue", "watched_items"}));
         QCOMPARE(column(file, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid"),
                  (QStringList{"idx_watched_items_tmdb_id", "idx_watched_items_show_id", "idx_watched_items_status",

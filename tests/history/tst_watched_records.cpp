@@ -3,7 +3,9 @@
 #include "SyncQueueItem.h"
 #include "WatchedItem.h"
 
-#include "TestWait.h"
+#include "TestSupport.h"
+
+using TestSupport::wait;
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,8 @@
 #include "WatchedService.h"
 
-#include "TestWait.h"
+#include "TestSupport.h"
+
+using TestSupport::wait;
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../history/TestWait.h"
+#include "TestSupport.h"
 #include "Http.h"
 
 #include <QJsonArray>
@@ -12,6 +12,8 @@
 #include <QUrl>
 
 // Calls on the private sandbox of the test (admin routes and the request log).
+using TestSupport::wait;
+
 namespace Sandbox {
 inline QString base()
 {
