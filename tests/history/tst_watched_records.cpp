@@ -33,7 +33,7 @@ private Q_SLOTS:
     {
         WatchedItem item = WatchedItem::episode(1396, 2, 5, 5001396085, "Ep", "Breaking Bad", QStringLiteral("/p.jpg"),
                                                 WatchedStatus::Watched, 0.97,
-                                                QJsonObject{{"trakt", 60001}, {"slug", "breaking-bad"}, {"tmdb", 1396}});
+                                                QJsonObject{{"trakt", 13962}, {"slug", "breaking-bad"}, {"tmdb", 1396}});
         item.watchedDuration = 2710;
         item.syncedToTrakt = true;
         const WatchedItem back = WatchedItem::fromMap(item.toMap());

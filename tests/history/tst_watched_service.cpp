@@ -113,7 +113,7 @@ private Q_SLOTS:
 
     void changesFromTrakt()
     {
-        const QJsonObject ids{{"trakt", 50002}, {"tmdb", 603}};
+        const QJsonObject ids{{"trakt", 6031}, {"tmdb", 603}};
         WatchedItem fresh = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.4, ids, true));
         QVERIFY(fresh.syncedToTrakt);
         QCOMPARE(fresh.status, WatchedStatus::InProgress);
@@ -137,10 +137,10 @@ private Q_SLOTS:
     void attachTraktIds()
     {
         wait(m_svc.createOrUpdateEpisodeItem(2, 0, 1, "Breaking Bad", 1396, "Ep 2"));
-        wait(m_svc.attachTraktIdsToEpisode(2, 1, 1396, QJsonObject{{"trakt", 60001}}));
-        QCOMPARE(wait(m_svc.getEpisodeWatchedItem(1396, 1, 2))->traktIds->value("trakt").toInt(), 60001);
+        wait(m_svc.attachTraktIdsToEpisode(2, 1, 1396, QJsonObject{{"trakt", 13962}}));
+        QCOMPARE(wait(m_svc.getEpisodeWatchedItem(1396, 1, 2))->traktIds->value("trakt").toInt(), 13962);
         wait(m_svc.attachTraktIdsToEpisode(2, 1, 1396, QJsonObject{{"trakt", 1}}));
-        QCOMPARE(wait(m_svc.getEpisodeWatchedItem(1396, 1, 2))->traktIds->value("trakt").toInt(), 60001);
+        QCOMPARE(wait(m_svc.getEpisodeWatchedItem(1396, 1, 2))->traktIds->value("trakt").toInt(), 13962);
         wait(m_svc.attachTraktIdsToEpisode(9, 9, 1396, QJsonObject{{"trakt", 1}})); // no record: nothing
     }
 
@@ -183,12 +183,12 @@ private Q_SLOTS:
     void payloads()
     {
         const WatchedItem ep = wait(
-            m_svc.createOrUpdateEpisodeItem(4, 77, 2, "Breaking Bad", 1396, "Ep", {}, 0.456, QJsonObject{{"trakt", 60001}}));
+            m_svc.createOrUpdateEpisodeItem(4, 77, 2, "Breaking Bad", 1396, "Ep", {}, 0.456, QJsonObject{{"trakt", 13962}}));
         const SyncQueueItem entry = wait(m_svc.getSyncQueue()).first();
         QCOMPARE(entry.payload.value("progress").toInt(), 46);
         QCOMPARE(entry.payload.value("season").toInt(), 2);
         QCOMPARE(entry.payload.value("number").toInt(), 4);
-        QCOMPARE(entry.payload.value("ids").toObject(), (QJsonObject{{"trakt", 60001}}));
+        QCOMPARE(entry.payload.value("ids").toObject(), (QJsonObject{{"trakt", 13962}}));
         QVERIFY(QDateTime::fromString(entry.payload.value("watched_at").toString(), Qt::ISODateWithMs).isValid());
         const QJsonObject film = WatchedService::createSyncPayload(
             WatchedItem::movie(603, "M", {}, WatchedStatus::Watched, 1.0), SyncOperation::Watched);

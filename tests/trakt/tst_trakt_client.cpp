@@ -87,7 +87,7 @@ private Q_SLOTS:
                  TraktWriteResult::Outcome::Transient);
         QCOMPARE(count(".*"), 0);
         QCOMPARE(wait(m_trakt.getShowTitleByIds(QJsonObject{{"tmdb", 1396}})), QStringLiteral("Breaking Bad"));
-        QCOMPARE(wait(m_trakt.getShowTitleByIds(QJsonObject{{"trakt", 60002}})), QStringLiteral("Game of Thrones"));
+        QCOMPARE(wait(m_trakt.getShowTitleByIds(QJsonObject{{"trakt", 13992}})), QStringLiteral("Game of Thrones"));
     }
 
     void refreshOnUnauthorized()
@@ -114,7 +114,7 @@ private Q_SLOTS:
         Sandbox::clearRequests();
         QVERIFY(wait(m_trakt.getLists()).isEmpty());
         QCOMPARE(count("^/trakt/users/me/lists$"), 1);
-        QCOMPARE(wait(m_trakt.markMovieWatched(QJsonArray{QJsonObject{{"ids", QJsonObject{{"trakt", 50002}}}}})).outcome,
+        QCOMPARE(wait(m_trakt.markMovieWatched(QJsonArray{QJsonObject{{"ids", QJsonObject{{"trakt", 6031}}}}})).outcome,
                  TraktWriteResult::Outcome::Transient);
         QCOMPARE(refreshed.size(), 1);
     }
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(TraktService::scrobbleBody({}, "movie", 250).value("progress").toDouble(), 100.0);
         QCOMPARE(TraktService::scrobbleBody({}, "movie", std::nan("")).value("progress").toDouble(), 1.0);
 
-        const QJsonObject ids{{"ids", QJsonObject{{"trakt", 50002}}}};
+        const QJsonObject ids{{"ids", QJsonObject{{"trakt", 6031}}}};
         QCOMPARE(wait(m_trakt.updatePlaybackProgress(ids, "movie", 42.5)).outcome, TraktWriteResult::Outcome::Sent);
         QCOMPARE(wait(m_trakt.stopScrobble(ids, "movie", 99)).outcome, TraktWriteResult::Outcome::Sent);
         const QJsonObject unknown{{"ids", QJsonObject{{"trakt", 424242}}}};
@@ -235,7 +235,7 @@ private Q_SLOTS:
                  TraktWriteResult::Outcome::Refused);
         QCOMPARE(wait(m_trakt.markEpisodeWatched(QJsonArray{QJsonObject{
                           {"watched_at", "2026-01-01T10:00:00.000Z"},
-                          {"ids", QJsonObject{{"trakt", 60001}, {"tmdb", 6396041}}},
+                          {"ids", QJsonObject{{"trakt", 13962}, {"tmdb", 6396041}}},
                           {"season", 1},
                           {"number", 1}}}))
                      .outcome,
@@ -254,8 +254,8 @@ private Q_SLOTS:
 
     void lookups()
     {
-        QCOMPARE(wait(m_trakt.searchMovieOnTrakt("the MATRIX", 1999))->value("trakt").toInt(), 50002);
-        QCOMPARE(wait(m_trakt.searchMovieOnTrakt("The Matrix", 1993))->value("trakt").toInt(), 59002);
+        QCOMPARE(wait(m_trakt.searchMovieOnTrakt("the MATRIX", 1999))->value("trakt").toInt(), 6031);
+        QCOMPARE(wait(m_trakt.searchMovieOnTrakt("The Matrix", 1993))->value("trakt").toInt(), 80000002);
         QVERIFY(!wait(m_trakt.searchMovieOnTrakt("The Matrix", 2003)));
         QVERIFY(!wait(m_trakt.searchMovieOnTrakt("The Matr", 1999)));
         QCOMPARE(wait(m_trakt.searchShowOnTrakt("Fargo", 2014))->value("tmdb").toInt(), 60622);
@@ -264,8 +264,8 @@ private Q_SLOTS:
         const std::optional<QJsonObject> episode = wait(m_trakt.getEpisodeIds(2, 1, 1396, std::nullopt));
         QVERIFY(episode);
         QCOMPARE(qint64(episode->value("tmdb").toDouble()), 5000000 + 1396 * 1000 + 40 + 2);
-        QCOMPARE(qint64(wait(m_trakt.getEpisodeIds(2, 1, std::nullopt, QJsonValue(60001)))->value("trakt").toDouble()),
-                 60001LL * 1000 + 42);
+        QCOMPARE(qint64(wait(m_trakt.getEpisodeIds(2, 1, std::nullopt, QJsonValue(13962)))->value("trakt").toDouble()),
+                 13962LL * 1000 + 42);
         QVERIFY(!wait(m_trakt.getEpisodeIds(99, 1, 1396, std::nullopt)));
 
         QVERIFY(!wait(m_trakt.getUserWatching("eva_dvorakova")));

@@ -50,15 +50,15 @@ private Q_SLOTS:
     {
         // A film marked watched goes to the history with its Trakt id only.
         const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.3,
-                                                                    QJsonObject{{"trakt", 50002}, {"tmdb", 603}}));
+                                                                    QJsonObject{{"trakt", 6031}, {"tmdb", 603}}));
         wait(m_svc.markAsWatched(film.id));
         // An episode at 40 % is scrobbled with the episode's own Trakt id.
         const WatchedItem episode = wait(m_svc.createOrUpdateEpisodeItem(
-            4, 0, 1, "Breaking Bad", 1396, "Rakovina", {}, 0.0, QJsonObject{{"trakt", 60001}, {"tmdb", 1396}}));
+            4, 0, 1, "Breaking Bad", 1396, "Rakovina", {}, 0.0, QJsonObject{{"trakt", 13962}, {"tmdb", 1396}}));
         wait(m_svc.updateProgress(episode.id, 1200, 0.4));
         // Nearly finished: nothing is scrobbled, yet the entry is done.
         const WatchedItem nearlyDone = wait(m_svc.createOrUpdateMovieItem("Kolja", 11230, {}, 0.93,
-                                                                          QJsonObject{{"trakt", 50010}}));
+                                                                          QJsonObject{{"trakt", 112301}}));
         QCOMPARE(queue().size(), 3);
 
         wait(m_svc.forceSyncNow());
@@ -68,14 +68,14 @@ private Q_SLOTS:
         QCOMPARE(history.size(), 1);
         const QJsonArray movies = history.first().toObject().value("body").toObject().value("movies").toArray();
         QCOMPARE(movies.size(), 1);
-        QCOMPARE(movies.first().toObject().value("ids").toObject(), (QJsonObject{{"trakt", 50002}}));
+        QCOMPARE(movies.first().toObject().value("ids").toObject(), (QJsonObject{{"trakt", 6031}}));
         QVERIFY(!movies.first().toObject().value("watched_at").toString().isEmpty());
 
         const QJsonArray scrobbles = received.value("scrobble").toArray();
         QCOMPARE(scrobbles.size(), 1);
         const QJsonObject body = scrobbles.first().toObject().value("body").toObject();
         QCOMPARE(body.value("episode").toObject().value("ids").toObject(),
-                 (QJsonObject{{"trakt", 60001LL * 1000 + 44}}));
+                 (QJsonObject{{"trakt", 13962LL * 1000 + 44}}));
         QCOMPARE(body.value("progress").toDouble(), 40.0);
 
         QVERIFY(item(film.id).syncedToTrakt);
@@ -102,8 +102,8 @@ private Q_SLOTS:
 
     void transientFailuresKeepTheQueue()
     {
-        wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.5, QJsonObject{{"trakt", 50002}}));
-        wait(m_svc.createOrUpdateMovieItem("Fight Club", 550, {}, 0.5, QJsonObject{{"trakt", 50001}}));
+        wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.5, QJsonObject{{"trakt", 6031}}));
+        wait(m_svc.createOrUpdateMovieItem("Fight Club", 550, {}, 0.5, QJsonObject{{"trakt", 5501}}));
         const QList<SyncQueueItem> before = queue();
 
         // Trakt busy: 429 twice (the request and its one retry).
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void changeDuringSendIsKept()
     {
         const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.3,
-                                                                    QJsonObject{{"trakt", 50002}}));
+                                                                    QJsonObject{{"trakt", 6031}}));
         // The run waits for Trakt; meanwhile the player saves a new position.
         auto run = m_svc.forceSyncNow();
         const WatchedItem newer = wait(m_svc.updateProgress(film.id, 4000, 0.6));

@@ -54,14 +54,14 @@ private Q_SLOTS:
         QCOMPARE(matrix.status, WatchedStatus::Watched);
         QVERIFY(matrix.syncedToTrakt);
         QCOMPARE(matrix.title, QStringLiteral("The Matrix"));
-        QCOMPARE(matrix.traktIds->value("trakt").toInt(), 50002);
+        QCOMPARE(matrix.traktIds->value("trakt").toInt(), 6031);
         QVERIFY(!item("movie_550")->syncedToTrakt);
 
         const WatchedItem episode = *item("episode_1396_1_2");
         QCOMPARE(episode.tmdbId, 5000000 + 1396 * 1000 + 40 + 2);
         QCOMPARE(episode.title, QStringLiteral("Episode 2"));
         QCOMPARE(episode.showTitle, QStringLiteral("Breaking Bad"));
-        QCOMPARE(episode.traktIds->value("trakt").toInt(), 60001); // the show's ids
+        QCOMPARE(episode.traktIds->value("trakt").toInt(), 13962); // the show's ids
         QCOMPARE(wait(m_svc.getSeasonWatchedItems(87108, 1)).size(), 5);
 
         // Paused positions: raised, kept, or created.
@@ -85,10 +85,10 @@ private Q_SLOTS:
     void exportWatched()
     {
         wait(m_svc.createOrUpdateMovieItem("Forrest Gump", 13, {}, 1.0));
-        wait(m_svc.createOrUpdateMovieItem("Pulp Fiction", 680, {}, 1.0, QJsonObject{{"trakt", 50007}, {"tmdb", 680}}));
+        wait(m_svc.createOrUpdateMovieItem("Pulp Fiction", 680, {}, 1.0, QJsonObject{{"trakt", 6801}, {"tmdb", 680}}));
         wait(m_svc.createOrUpdateMovieItem("Kmotr", 238, {}, 0.5)); // not watched: stays out
         wait(m_svc.createOrUpdateEpisodeItem(1, 5000000 + 1396 * 1000 + 80 + 1, 2, "Breaking Bad", 1396, "S2E1", {},
-                                             1.0, QJsonObject{{"trakt", 60001}, {"slug", "breaking-bad"}}));
+                                             1.0, QJsonObject{{"trakt", 13962}, {"slug", "breaking-bad"}}));
         wait(m_svc.createOrUpdateEpisodeItem(2, 5000000 + 87108 * 1000 + 40 + 2, 1, "Chernobyl", 87108, "E2", {}, 1.0));
 
         const TraktSyncResult result = wait(m_sync.exportToTrakt());
@@ -104,14 +104,14 @@ private Q_SLOTS:
         QSet<QString> movieIds;
         for (const QJsonValue &m : movies)
             movieIds << QString::fromUtf8(QJsonDocument(m.toObject().value("ids").toObject()).toJson(QJsonDocument::Compact));
-        QCOMPARE(movieIds, (QSet<QString>{"{\"tmdb\":13}", "{\"tmdb\":680,\"trakt\":50007}"}));
+        QCOMPARE(movieIds, (QSet<QString>{"{\"tmdb\":13}", "{\"tmdb\":680,\"trakt\":6801}"}));
         const QJsonArray episodes = history[1].toObject().value("body").toObject().value("episodes").toArray();
         QCOMPARE(episodes.size(), 2);
         for (const QJsonValue &v : episodes) {
             const QJsonObject e = v.toObject();
             if (e.value("season").toInt() == 2) {
                 QCOMPARE(e.value("ids").toObject(),
-                         (QJsonObject{{"trakt", 60001}, {"slug", "breaking-bad"}, {"tmdb", 5000000 + 1396 * 1000 + 81}}));
+                         (QJsonObject{{"trakt", 13962}, {"slug", "breaking-bad"}, {"tmdb", 5000000 + 1396 * 1000 + 81}}));
                 QCOMPARE(e.value("number").toInt(), 1);
             } else {
                 QCOMPARE(e.value("ids").toObject(), (QJsonObject{{"tmdb", 5000000 + 87108 * 1000 + 42}}));
