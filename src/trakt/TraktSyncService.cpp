@@ -1,15 +1,11 @@
 #include "TraktSyncService.h"
 
-#include "AppConfig.h"
-#include "Http.h"
 #include "TraktService.h"
 #include "WatchedService.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QNetworkRequest>
-#include <QUrl>
 
 namespace {
 void log(const QString &line)
@@ -431,18 +427,11 @@ QCoro::Task<QJsonObject> TraktSyncService::resolveEpisodeIds(int episodeNumber, 
 
 QCoro::Task<QJsonArray> TraktSyncService::fetchSeasonEpisodes(qint64 showTmdbId, int seasonNumber)
 {
-    // The season's episode list from TMDB, in Czech like the catalogue.
-    const AppConfig &config = AppConfig::instance();
-    QUrl url(config.tmdbApiBase + QStringLiteral("/tv/%1/season/%2").arg(showTmdbId).arg(seasonNumber));
-    url.setQuery(QStringLiteral("language=cs-CZ"));
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "application/json");
-    if (!config.tmdbReadAccessToken.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + config.tmdbReadAccessToken.toUtf8());
-    const Http::Reply reply = co_await Http::get(request);
-    if (reply.status != 200)
-        throw std::runtime_error(QStringLiteral("TMDb error: %1").arg(reply.status).toStdString());
-    co_return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("episodes")).toArray();
+    const QList<QJsonObject> episodes = co_await m_tmdb.fetchSeasonEpisodes(int(showTmdbId), seasonNumber);
+    QJsonArray out;
+    for (const QJsonObject &e : episodes)
+        out.append(e);
+    co_return out;
 }
 
 // ---------------------------------------------------------------------------
