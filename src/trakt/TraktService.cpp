@@ -259,7 +259,6 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::refreshToken()
 QCoro::Task<std::optional<QJsonObject>> TraktService::doRefresh()
 {
     const QString usedRefreshToken = *m_refreshToken;
-    const std::optional<QString> oldAccess = m_accessToken;
     QJsonObject body;
     body.insert(QStringLiteral("refresh_token"), usedRefreshToken);
     body.insert(QStringLiteral("client_id"), AppConfig::instance().traktClientId);
@@ -288,16 +287,14 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::doRefresh()
     }
     const QString access = reply.value(QStringLiteral("access_token")).toString();
     const QString refresh = reply.value(QStringLiteral("refresh_token")).toString();
-    const bool cacheWasOurs = ownedCacheEntry(QString::fromLatin1(kProfileKey)).has_value();
     const std::optional<QJsonValue> friends = ownedCacheEntry(QString::fromLatin1(kFriendsKey));
     const std::optional<QJsonValue> profile = ownedCacheEntry(QString::fromLatin1(kProfileKey));
     setTokens(access, refresh);
     // The same account: its cached replies stay valid under the new token.
-    if (cacheWasOurs && profile)
+    if (profile)
         setOwnedCacheEntry(QString::fromLatin1(kProfileKey), *profile, kProfileTtl);
     if (friends)
         setOwnedCacheEntry(QString::fromLatin1(kFriendsKey), *friends, kFriendsTtl);
-    Q_UNUSED(oldAccess);
     QJsonObject event;
     event.insert(QStringLiteral("access_token"), access);
     event.insert(QStringLiteral("refresh_token"), refresh);
