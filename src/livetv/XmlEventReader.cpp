@@ -1,0 +1,396 @@
+#include "XmlEventReader.h"
+
+#include <cstring>
+
+namespace {
+constexpr qsizetype kMaxPendingText = 4 * 1024 * 1024;
+
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+inline bool isNameEnd(char c)
+{
+    return isSpace(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\'';
+}
+
+const char *find(const char *from, const char *end, const char *needle, size_t len)
+{
+    while (from + len <= end) {
+        const void *hit = std::memchr(from, needle[0], size_t(end - from));
+        if (!hit)
+            return nullptr;
+        const char *h = static_cast<const char *>(hit);
+        if (h + len > end)
+            return nullptr;
+        if (std::memcmp(h, needle, len) == 0)
+            return h;
+        from = h + 1;
+    }
+    return nullptr;
+}
+
+// The '>' that closes a tag or declaration, skipping quoted values and (for a
+// document type declaration) the internal subset; `end` when more bytes are
+// needed. A '<' outside quotes in a tag sets *ltInside.
+const char *markupEnd(const char *q, const char *end, bool subset, bool *ltInside)
+{
+    int depth = 0;
+    char quote = 0;
+    for (; q < end; ++q) {
+        const char c = *q;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (subset && c == '[') {
+            ++depth;
+        } else if (subset && c == ']') {
+            --depth;
+        } else if (c == '>' && depth <= 0) {
+            return q;
+        } else if (!subset && c == '<') {
+            *ltInside = true;
+            return end;
+        }
+    }
+    return end;
+}
+
+void appendUtf8(QByteArray &out, uint cp)
+{
+    if (cp < 0x80) {
+        out.append(char(cp));
+    } else if (cp < 0x800) {
+        out.append(char(0xC0 | (cp >> 6)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.append(char(0xE0 | (cp >> 12)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (cp >> 18)));
+        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    }
+}
+} // namespace
+
+bool XmlEventReader::fail(const QString &message)
+{
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("XML error: ") + message;
+    return false;
+}
+
+bool XmlEventReader::feed(const char *data, qsizetype size)
+{
+    if (!m_error.isEmpty() || m_handlerStopped)
+        return false;
+    if (!m_started) {
+        // A UTF-8 byte-order mark may precede the document.
+        static const char bom[] = "\xEF\xBB\xBF";
+        m_buffer.append(data, size);
+        if (m_buffer.size() < 3 && QByteArrayView(bom).startsWith(QByteArrayView(m_buffer)))
+            return true;
+        m_started = true;
+        if (m_buffer.startsWith(bom))
+            m_buffer.remove(0, 3);
+    } else {
+        m_buffer.append(data, size);
+    }
+    return scan(false);
+}
+
+bool XmlEventReader::finish()
+{
+    if (!m_error.isEmpty() || m_handlerStopped)
+        return false;
+    m_started = true;
+    if (!scan(true))
+        return false;
+    if (!m_buffer.isEmpty() || !m_stackStarts.isEmpty() || !m_rootSeen)
+        return fail(QStringLiteral("unexpected end of document"));
+    return true;
+}
+
+bool XmlEventReader::scan(bool atEnd)
+{
+    const char *const base = m_buffer.constData();
+    const char *const end = base + m_buffer.size();
+    const char *p = base;
+    bool ok = true;
+    while (p < end) {
+        if (*p != '<') {
+            const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+            if (!lt) {
+                if (!atEnd && end - p < kMaxPendingText)
+                    break; // wait for the rest of the text
+                // A very long text goes out in pieces, cut before an entity.
+                const char *cut = end;
+                if (!atEnd) {
+                    const char *amp = static_cast<const char *>(memrchr(p, '&', size_t(end - p)));
+                    if (amp && !std::memchr(amp, ';', size_t(end - amp)))
+                        cut = amp;
+                }
+                if (!(ok = deliverText(p, cut)))
+                    break;
+                p = cut;
+                continue;
+            }
+            if (!(ok = deliverText(p, lt)))
+                break;
+            p = lt;
+            continue;
+        }
+        if (end - p < 2) {
+            if (atEnd)
+                ok = fail(QStringLiteral("unexpected end of document"));
+            break;
+        }
+        const char c = p[1];
+        if (c == '/') {
+            const char *gt = static_cast<const char *>(std::memchr(p + 2, '>', size_t(end - p - 2)));
+            if (!gt)
+                break;
+            if (!(ok = endTag(p + 2, gt)))
+                break;
+            p = gt + 1;
+        } else if (c == '?') {
+            const char *close = find(p + 2, end, "?>", 2);
+            if (!close)
+                break;
+            p = close + 2;
+        } else if (c == '!') {
+            if (end - p < 9 && !atEnd)
+                break; // not enough to tell a comment from CDATA or DOCTYPE
+            if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+                const char *close = find(p + 4, end, "-->", 3);
+                if (!close)
+                    break;
+                p = close + 3;
+            } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+                if (m_stackStarts.isEmpty()) {
+                    ok = fail(QStringLiteral("CDATA section outside the root element"));
+                    break;
+                }
+                const char *close = find(p + 9, end, "]]>", 3);
+                if (!close)
+                    break;
+                p = close + 3; // character data sections are not read
+            } else if (end - p >= 9 && std::memcmp(p, "<!DOCTYPE", 9) == 0) {
+                if (m_rootSeen) {
+                    ok = fail(QStringLiteral("document type declaration after the root element"));
+                    break;
+                }
+                const char *q = markupEnd(p + 9, end, true, nullptr);
+                if (q >= end)
+                    break;
+                p = q + 1;
+            } else {
+                ok = fail(QStringLiteral("malformed markup declaration"));
+                break;
+            }
+        } else {
+            bool ltInside = false;
+            const char *q = markupEnd(p + 1, end, false, &ltInside);
+            if (ltInside) {
+                ok = fail(QStringLiteral("'<' inside a tag"));
+                break;
+            }
+            if (q >= end)
+                break;
+            if (!(ok = startTag(p + 1, q)))
+                break;
+            p = q + 1;
+        }
+    }
+    const qsizetype used = p - base;
+    m_consumed += used;
+    if (used > 0)
+        m_buffer.remove(0, used);
+    if (ok && atEnd && !m_buffer.isEmpty())
+        return fail(QStringLiteral("unexpected end of document"));
+    return ok;
+}
+
+bool XmlEventReader::startTag(const char *begin, const char *end)
+{
+    bool selfClosing = false;
+    if (end > begin && end[-1] == '/') {
+        selfClosing = true;
+        --end;
+    }
+    const char *p = begin;
+    while (p < end && !isNameEnd(*p))
+        ++p;
+    if (p == begin)
+        return fail(QStringLiteral("missing element name"));
+    const QByteArrayView name(begin, p - begin);
+    if (m_rootClosed)
+        return fail(QStringLiteral("extra content at end of document"));
+    m_attributes.clear();
+    while (p < end) {
+        if (!isSpace(*p))
+            return fail(QStringLiteral("expected white space between attributes in <%1>")
+                            .arg(QString::fromUtf8(name.data(), name.size())));
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char *nameBegin = p;
+        while (p < end && !isNameEnd(*p))
+            ++p;
+        if (p == nameBegin)
+            return fail(QStringLiteral("malformed attribute"));
+        const QByteArrayView attrName(nameBegin, p - nameBegin);
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end || *p != '=')
+            return fail(QStringLiteral("attribute without value"));
+        ++p;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end || (*p != '"' && *p != '\''))
+            return fail(QStringLiteral("unquoted attribute value"));
+        const char quote = *p++;
+        const char *valueBegin = p;
+        while (p < end && *p != quote)
+            ++p;
+        if (p == end)
+            return fail(QStringLiteral("unterminated attribute value"));
+        m_attributes.append(Attribute{attrName, QByteArrayView(valueBegin, p - valueBegin)});
+        ++p;
+    }
+    m_rootSeen = true;
+    m_stackStarts.append(m_stackNames.size());
+    m_stackNames.append(name.data(), name.size());
+    m_attributeError.clear();
+    const bool handled = m_handler.startElement(name, *this);
+    if (!m_attributeError.isEmpty())
+        return fail(m_attributeError.mid(11)); // drop the repeated "XML error: "
+    if (!handled) {
+        m_handlerStopped = true;
+        return false;
+    }
+    if (selfClosing)
+        return endTag(name.data(), name.data() + name.size());
+    return true;
+}
+
+bool XmlEventReader::endTag(const char *begin, const char *end)
+{
+    while (end > begin && isSpace(end[-1]))
+        --end;
+    const QByteArrayView name(begin, end - begin);
+    if (m_stackStarts.isEmpty() || QByteArrayView(m_stackNames).sliced(m_stackStarts.last()) != name)
+        return fail(QStringLiteral("unexpected end tag </%1>").arg(QString::fromUtf8(name.data(), name.size())));
+    const qsizetype start = m_stackStarts.takeLast();
+    if (m_stackStarts.isEmpty())
+        m_rootClosed = true;
+    const bool handled = m_handler.endElement(QByteArrayView(m_stackNames).sliced(start));
+    m_stackNames.truncate(start);
+    if (!handled) {
+        m_handlerStopped = true;
+        return false;
+    }
+    return true;
+}
+
+bool XmlEventReader::deliverText(const char *begin, const char *end)
+{
+    if (begin == end)
+        return true;
+    if (m_stackStarts.isEmpty()) {
+        for (const char *p = begin; p < end; ++p)
+            if (!isSpace(*p))
+                return fail(m_rootClosed ? QStringLiteral("extra content at end of document")
+                                         : QStringLiteral("text before the root element"));
+        return true;
+    }
+    const QByteArrayView raw(begin, end - begin);
+    QByteArrayView text = raw;
+    if (std::memchr(begin, '&', size_t(end - begin)) || std::memchr(begin, '\r', size_t(end - begin))) {
+        m_scratch.resize(0);
+        if (!decode(raw, m_scratch, true, &m_error))
+            return false;
+        text = QByteArrayView(m_scratch);
+    }
+    if (!m_handler.text(text)) {
+        m_handlerStopped = true;
+        return false;
+    }
+    return true;
+}
+
+bool XmlEventReader::decode(QByteArrayView raw, QByteArray &out, bool normaliseLineEnds, QString *error)
+{
+    const char *p = raw.data();
+    const char *end = p + raw.size();
+    while (p < end) {
+        const char c = *p;
+        if (c == '\r' && normaliseLineEnds) {
+            out.append('\n');
+            p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (c != '&') {
+            out.append(c);
+            ++p;
+            continue;
+        }
+        const char *semi = static_cast<const char *>(std::memchr(p, ';', size_t(end - p)));
+        if (!semi)
+        {
+            *error = QStringLiteral("XML error: unterminated entity reference");
+            return false;
+        }
+        const QByteArrayView ref(p + 1, semi - p - 1);
+        if (ref == "lt")
+            out.append('<');
+        else if (ref == "gt")
+            out.append('>');
+        else if (ref == "amp")
+            out.append('&');
+        else if (ref == "apos")
+            out.append('\'');
+        else if (ref == "quot")
+            out.append('"');
+        else if (ref.size() >= 2 && ref[0] == '#') {
+            bool okNumber = false;
+            const uint cp = ref[1] == 'x' ? ref.sliced(2).toByteArray().toUInt(&okNumber, 16)
+                                          : ref.sliced(1).toByteArray().toUInt(&okNumber, 10);
+            if (!okNumber || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)
+                || (cp < 0x20 && cp != 0x9 && cp != 0xA && cp != 0xD))
+            {
+                *error = QStringLiteral("XML error: invalid character reference &%1;")
+                             .arg(QString::fromUtf8(ref.data(), ref.size()));
+                return false;
+            }
+            appendUtf8(out, cp);
+        } else {
+            *error = QStringLiteral("XML error: undefined entity &%1;").arg(QString::fromUtf8(ref.data(), ref.size()));
+            return false;
+        }
+        p = semi + 1;
+    }
+    return true;
+}
+
+std::optional<QByteArray> XmlEventReader::attribute(QByteArrayView name) const
+{
+    for (const Attribute &a : m_attributes) {
+        if (a.name == name) {
+            if (!std::memchr(a.value.data(), '&', size_t(a.value.size())))
+                return a.value.toByteArray();
+            QByteArray out;
+            if (!decode(a.value, out, false, &m_attributeError))
+                return std::nullopt;
+            return out;
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// A small incremental XML event reader over UTF-8 bytes, built for large
+// guides: it reports start tags (with their attributes), end tags and text,
+// decodes the five predefined entities and numeric character references,
+// skips comments, processing instructions, the document type declaration and
+// CDATA sections, and checks that the document is well-formed (one root,
+// matching tags, quoted attributes, known entities). Bytes may arrive in
+// pieces of any size; only the unfinished markup is kept between them.
+class XmlEventReader
+{
+public:
+    class Handler
+    {
+    public:
+        virtual ~Handler() = default;
+        // Return false to stop reading (the handler keeps its own error).
+        virtual bool startElement(QByteArrayView name, const XmlEventReader &reader) = 0;
+        virtual bool endElement(QByteArrayView name) = 0;
+        // Decoded text (entities resolved, line ends normalised to "\n");
+        // a long text may arrive in several pieces.
+        virtual bool text(QByteArrayView text) = 0;
+    };
+
+    explicit XmlEventReader(Handler &handler) : m_handler(handler) {}
+
+    bool feed(const char *data, qsizetype size);
+    bool finish();
+    QString error() const { return m_error; }
+    bool failedInHandler() const { return m_handlerStopped; }
+
+    // Attribute of the start tag being reported (decoded); none when absent.
+    std::optional<QByteArray> attribute(QByteArrayView name) const;
+
+private:
+    bool scan(bool atEnd);
+    bool startTag(const char *begin, const char *end);
+    bool endTag(const char *begin, const char *end);
+    bool deliverText(const char *begin, const char *end);
+    static bool decode(QByteArrayView raw, QByteArray &out, bool normaliseLineEnds, QString *error);
+    bool fail(const QString &message);
+
+    struct Attribute
+    {
+        QByteArrayView name;
+        QByteArrayView value; // raw, entities not yet resolved
+    };
+
+    Handler &m_handler;
+    QByteArray m_buffer;
+    QByteArray m_stackNames;         // open element names, back to back
+    QList<qsizetype> m_stackStarts;  // where each name starts in m_stackNames
+    QList<Attribute> m_attributes;
+    QByteArray m_scratch;
+    QString m_error;
+    mutable QString m_attributeError;
+    bool m_rootSeen = false;
+    bool m_rootClosed = false;
+    bool m_started = false;
+    bool m_handlerStopped = false;
+    qint64 m_consumed = 0; // bytes consumed before the buffer's start
+};

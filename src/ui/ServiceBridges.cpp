@@ -1,0 +1,172 @@
+#include "ServiceBridges.h"
+
+#include "PreferenceStore.h"
+#include "ProfileService.h"
+#include "SettingsService.h"
+
+#include <exception>
+
+QString profileInitial(const QString &name)
+{
+    return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
+}
+
+QVariant ProfileListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_profiles.size())
+        return {};
+    const AppProfile &p = m_profiles.at(index.row());
+    switch (role) {
+    case IdRole: return p.id;
+    case NameRole: return p.name;
+    case AvatarUrlRole: return p.avatarUrl.value_or(QString());
+    case InitialRole: return profileInitial(p.name);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ProfileListModel::roleNames() const
+{
+    return {{IdRole, "profileId"}, {NameRole, "name"}, {AvatarUrlRole, "avatarUrl"}, {InitialRole, "initial"}};
+}
+
+void ProfileListModel::reset(const QList<AppProfile> &profiles)
+{
+    beginResetModel();
+    m_profiles = profiles;
+    endResetModel();
+}
+
+// ---------------------------------------------------------------- profiles
+namespace {
+QVariantMap ok() { return {{"ok", true}, {"error", QString()}}; }
+QVariantMap failure(const QString &error) { return {{"ok", false}, {"error", error}}; }
+} // namespace
+
+ProfilesBridge::ProfilesBridge(QObject *parent) : QObject(parent)
+{
+    ProfileService &service = ProfileService::instance();
+    connect(&service, &ProfileService::profilesChanged, this, &ProfilesBridge::refresh);
+    connect(&service, &ProfileService::currentProfileChanged, this, &ProfilesBridge::currentChanged);
+    refresh();
+}
+
+void ProfilesBridge::refresh()
+{
+    m_model.reset(ProfileService::instance().profiles());
+    Q_EMIT profilesChanged();
+    Q_EMIT currentChanged();
+}
+
+int ProfilesBridge::count() const { return m_model.rowCount(); }
+bool ProfilesBridge::hasCurrent() const { return ProfileService::instance().currentProfile().has_value(); }
+
+QString ProfilesBridge::currentName() const
+{
+    const auto p = ProfileService::instance().currentProfile();
+    return p ? p->name : QString();
+}
+
+QString ProfilesBridge::currentAvatarUrl() const
+{
+    const auto p = ProfileService::instance().currentProfile();
+    return p ? p->avatarUrl.value_or(QString()) : QString();
+}
+
+QString ProfilesBridge::currentInitial() const { return profileInitial(currentName()); }
+
+QString ProfilesBridge::nameOf(const QString &id) const
+{
+    for (const AppProfile &p : ProfileService::instance().profiles())
+        if (p.id == id)
+            return p.name;
+    return {};
+}
+
+QCoro::QmlTask ProfilesBridge::init()
+{
+    return [](QPointer<ProfilesBridge> self) -> QCoro::Task<QVariant> {
+        try {
+            co_await ProfileService::instance().init();
+        } catch (const std::exception &e) {
+            co_return failure(QString::fromUtf8(e.what()));
+        }
+        if (self)
+            self->refresh();
+        co_return ok();
+    }(this);
+}
+
+QCoro::QmlTask ProfilesBridge::select(const QString &id)
+{
+    return [](QString id) -> QCoro::Task<QVariant> {
+        for (const AppProfile &p : ProfileService::instance().profiles()) {
+            if (p.id != id)
+                continue;
+            try {
+                co_await ProfileService::instance().selectProfile(p);
+            } catch (const std::exception &e) {
+                co_return failure(QString::fromUtf8(e.what()));
+            }
+            co_return ok();
+        }
+        co_return failure(QStringLiteral("Profil nebyl nalezen"));
+    }(id);
+}
+
+QCoro::QmlTask ProfilesBridge::remove(const QString &id)
+{
+    return [](QString id) -> QCoro::Task<QVariant> {
+        try {
+            const bool saved = co_await ProfileService::instance().removeProfile(id);
+            if (!saved)
+                co_return failure(QStringLiteral("Seznam profilů nelze uložit"));
+        } catch (const std::exception &e) {
+            co_return failure(QString::fromUtf8(e.what()));
+        }
+        co_return ok();
+    }(id);
+}
+
+// ---------------------------------------------------------------- settings
+SettingsBridge::SettingsBridge(QObject *parent) : QObject(parent)
+{
+    SettingsService &s = SettingsService::instance();
+    connect(&s, &SettingsService::uiScaleChanged, this, &SettingsBridge::uiScaleChanged);
+    connect(&s, &SettingsService::autoUiScaleChanged, this, &SettingsBridge::autoUiScaleChanged);
+}
+
+double SettingsBridge::uiScale() const { return SettingsService::instance().uiScale(); }
+bool SettingsBridge::autoUiScale() const { return SettingsService::instance().autoUiScale(); }
+bool SettingsBridge::debugMode() const { return SettingsService::instance().debugMode(); }
+
+bool SettingsBridge::welcomeVerified() const
+{
+    return PreferenceStore::instance().getBool(QStringLiteral("welcome_verified")).value_or(false);
+}
+
+void SettingsBridge::setWelcomeVerified() { PreferenceStore::instance().setBool(QStringLiteral("welcome_verified"), true); }
+
+QCoro::QmlTask SettingsBridge::setUiScale(double value)
+{
+    return [](double v) -> QCoro::Task<QVariant> {
+        co_await SettingsService::instance().setUiScale(v);
+        co_return true;
+    }(value);
+}
+
+QCoro::QmlTask SettingsBridge::setAutoUiScale(bool flag)
+{
+    return [](bool v) -> QCoro::Task<QVariant> {
+        co_await SettingsService::instance().setAutoUiScale(v);
+        co_return true;
+    }(flag);
+}
+
+QCoro::QmlTask SettingsBridge::setDebugMode(bool flag)
+{
+    return [](bool v) -> QCoro::Task<QVariant> {
+        co_await SettingsService::instance().setDebugMode(v);
+        co_return true;
+    }(flag);
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Lumovka.Ui
+
+// One of the application's vector icons in a colour.
+Image {
+    property string name
+    property color color: "white"
+    property real size: 24
+    width: size
+    height: size
+    source: name.length > 0 ? AppShell.icon(name, color.toString()) : ""
+    sourceSize: Qt.size(Math.ceil(size * 2), Math.ceil(size * 2))
+    fillMode: Image.PreserveAspectFit
+    smooth: true
+}
