@@ -1,5 +1,7 @@
 #include "TraktData.h"
 
+#include "tmdb/TmdbCatalogue.h"
+
 #include <QDateTime>
 
 namespace TraktData {
@@ -124,49 +126,33 @@ void Store::reset()
 
 void Store::addCatalogue()
 {
-    struct F { qint64 tmdb; const char *imdb; const char *title; int year; };
-    const F films[] = {
-        {550, "tt0137523", "Fight Club", 1999},         {603, "tt0133093", "The Matrix", 1999},
-        {27205, "tt1375666", "Inception", 2010},        {157336, "tt0816692", "Interstellar", 2014},
-        {155, "tt0468569", "The Dark Knight", 2008},    {13, "tt0109830", "Forrest Gump", 1994},
-        {680, "tt0110912", "Pulp Fiction", 1994},       {238, "tt0068646", "The Godfather", 1972},
-        {12103, "tt0167331", "Cosy Dens", 1999},        {11230, "tt0116790", "Kolya", 1996},
-        {3145, "tt0060802", "Closely Watched Trains", 1966}, {496243, "tt6751668", "Parasite", 2019},
-        {275, "tt0116282", "Fargo", 1996},              {597, "tt0120338", "Titanic", 1997},
-    };
-    qint64 trakt = 50001;
-    for (const F &f : films)
-        m_films.append(Film{trakt++, slugify(QString::fromUtf8(f.title)) + QStringLiteral("-%1").arg(f.year), f.tmdb,
-                            QString::fromLatin1(f.imdb), QString::fromUtf8(f.title), f.year});
+    // Every title of the sandbox TMDB catalogue, under its English name as
+    // Trakt gives it. Trakt ids: films tmdb*10+1, series tmdb*10+2.
+    for (const TmdbCatalogue::Film &f : TmdbCatalogue::films())
+        m_films.append(Film{qint64(f.tmdbId) * 10 + 1, slugify(f.titleEn) + QStringLiteral("-%1").arg(f.year()),
+                            f.tmdbId, f.imdbId, f.titleEn, f.year()});
+    for (const TmdbCatalogue::Series &sr : TmdbCatalogue::series()) {
+        QMap<int, int> seasons;
+        for (const TmdbCatalogue::Season &season : sr.seasons)
+            seasons.insert(season.number, season.episodeCount);
+        m_shows.append(Show{qint64(sr.tmdbId) * 10 + 2, slugify(sr.nameEn), sr.tmdbId, sr.imdbId, sr.nameEn,
+                            sr.year(), seasons, false});
+    }
     // Titles Trakt knows without a TMDB id.
-    m_films.append(Film{59001, QStringLiteral("the-matrix-making-of-1999"), std::nullopt, QStringLiteral("tt0438231"),
+    m_films.append(Film{80000001, QStringLiteral("the-matrix-making-of-1999"), std::nullopt, QStringLiteral("tt0438231"),
                         QStringLiteral("The Matrix Making Of"), 1999});
-    m_films.append(Film{59002, QStringLiteral("the-matrix-1993"), std::nullopt, QStringLiteral("tt9900001"),
+    m_films.append(Film{80000002, QStringLiteral("the-matrix-1993"), std::nullopt, QStringLiteral("tt9900001"),
                         QStringLiteral("The Matrix"), 1993});
-
-    struct S { qint64 tmdb; const char *imdb; const char *title; int year; QMap<int, int> seasons; };
-    const S shows[] = {
-        {1396, "tt0903747", "Breaking Bad", 2008, {{1, 7}, {2, 13}, {3, 13}, {4, 13}, {5, 16}}},
-        {1399, "tt0944947", "Game of Thrones", 2011,
-         {{1, 10}, {2, 10}, {3, 10}, {4, 10}, {5, 10}, {6, 10}, {7, 7}, {8, 6}}},
-        {66732, "tt4574334", "Stranger Things", 2016, {{1, 8}, {2, 9}, {3, 8}, {4, 9}}},
-        {87108, "tt7366338", "Chernobyl", 2019, {{1, 5}}},
-        {60622, "tt2802850", "Fargo", 2014, {{1, 10}, {2, 10}}},
-    };
-    qint64 showTrakt = 60001;
-    for (const S &s : shows)
-        m_shows.append(Show{showTrakt++, slugify(QString::fromUtf8(s.title)), s.tmdb, QString::fromLatin1(s.imdb),
-                            QString::fromUtf8(s.title), s.year, s.seasons, false});
-    // A show Trakt has without a TMDB id.
-    m_shows.append(Show{69001, QStringLiteral("pisecek"), std::nullopt, QStringLiteral("tt9900002"),
+    m_shows.append(Show{80000003, QStringLiteral("pisecek"), std::nullopt, QStringLiteral("tt9900002"),
                         QStringLiteral("Písečék"), 2003, {{1, 3}}, false});
 
+    // The large account's generated titles.
     for (int i = 1; i <= 2000; ++i)
-        m_films.append(Film{1000000 + i, QStringLiteral("film-%1").arg(i), 9000000 + i,
+        m_films.append(Film{90000000 + i, QStringLiteral("film-%1").arg(i), 9000000 + i,
                             QStringLiteral("tt9%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("Film %1").arg(i),
                             1950 + i % 70});
     for (int i = 1; i <= 300; ++i)
-        m_shows.append(Show{2000000 + i, QStringLiteral("serial-%1").arg(i), 8000000 + i,
+        m_shows.append(Show{91000000 + i, QStringLiteral("serial-%1").arg(i), 8000000 + i,
                             QStringLiteral("tt8%1").arg(i, 7, 10, QLatin1Char('0')),
                             QStringLiteral("Seriál %1").arg(i), 1990 + i % 30, {{1, 10}, {2, 10}}, true});
 }
@@ -332,9 +318,9 @@ void Store::addAccounts()
     jana.name = QStringLiteral("Jana Nováková");
     jana.avatar = QStringLiteral("https://walter-r2.trakt.tv/images/users/jana_novakova/avatar.jpg");
     jana.watchedMovies = {watchedMovie(f(603), 2, 3), watchedMovie(f(550), 1, 10), watchedMovie(f(12103), 1, 30),
-                          watchedMovie(*film(QJsonObject{{QStringLiteral("trakt"), 59001}}), 1, 40)};
+                          watchedMovie(*film(QJsonObject{{QStringLiteral("trakt"), 80000001}}), 1, 40)};
     jana.watchedShows = {watchedShow(s(1396), {{1, 3}}, 5), watchedShow(s(87108), {{1, 5}}, 60),
-                         watchedShow(*showByKey(QStringLiteral("69001")), {{1, 1}}, 80)};
+                         watchedShow(*showByKey(QStringLiteral("80000003")), {{1, 1}}, 80)};
     jana.playbackMovies = {
         QJsonObject{{QStringLiteral("progress"), 40.0}, {QStringLiteral("paused_at"), stamp(1)},
                     {QStringLiteral("id"), 7001}, {QStringLiteral("type"), QStringLiteral("movie")},
@@ -430,7 +416,7 @@ void Store::addLargeAccount()
     big.username = QStringLiteral("velky_divak");
     big.name = QStringLiteral("Velký divák");
     for (const Film &f : std::as_const(m_films))
-        if (f.trakt > 1000000)
+        if (f.trakt > 90000000)
             big.watchedMovies.append(watchedMovie(f, 1, int(f.trakt % 365)));
     for (const Show &s : std::as_const(m_shows))
         if (s.synthetic)

@@ -8,9 +8,10 @@
 #include <QString>
 #include <optional>
 
-// The sandbox Trakt's titles and accounts. Film and series ids match the
-// sandbox TMDB catalogue (episode TMDB ids follow its numbering); the large
-// account "velky_divak" has generated titles.
+// The sandbox Trakt's titles and accounts: every film and series of the
+// sandbox TMDB catalogue (episode TMDB ids follow its numbering), a few
+// titles without a TMDB id, and the generated titles of the large account
+// "velky_divak".
 namespace TraktData {
 
 struct Film

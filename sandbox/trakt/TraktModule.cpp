@@ -643,7 +643,7 @@ private:
             };
             if (movies) {
                 for (const TraktData::Film &f : s().store.films())
-                    if (f.trakt < 1000000)
+                    if (f.trakt < 90000000)
                         consider(f.title, f.year, f.json());
             } else {
                 for (const TraktData::Show &sh : s().store.shows())

@@ -74,6 +74,9 @@ public:
     QCoro::Task<int> updateSyncQueueRetryCount(QString id, int count);
     QCoro::Task<int> clearSyncQueue();
 
+    // Refreshes the query planner's statistics (after large imports).
+    QCoro::Task<void> optimize();
+
     // "ok" for a sound file, otherwise SQLite's list of problems.
     QCoro::Task<QString> integrityCheck();
 
@@ -99,6 +102,7 @@ private:
 
     sqlite3 *open();
     void createSchema();
+    void refreshStatistics();
     void exec(const char *sql);
     sqlite3_stmt *prepare(const QString &sql);
     QList<QVariantMap> query(const QString &sql, const QVariantList &args);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 
@@ -49,6 +50,17 @@ QString segment(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+// Waits at least the given time (a coarse timer may fire a little early,
+// which would break a server's Retry-After).
+QCoro::Task<void> sleepAtLeast(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
 constexpr auto kProfileTtl = std::chrono::seconds(86400);
 constexpr auto kFriendsTtl = std::chrono::seconds(21600);
 const char *const kProfileKey = "trakt_user_profile";
@@ -65,16 +77,16 @@ QByteArray TraktService::Response::header(const QByteArray &name) const
 
 TraktService &TraktService::instance()
 {
-    static TraktService *service = new TraktService;
+    static TraktService *service = [] {
+        auto *shared = new TraktService;
+        // The watched service sends its outbound queue through the shared client.
+        WatchedService::instance().setTraktClient(shared);
+        return shared;
+    }();
     return *service;
 }
 
-TraktService::TraktService(QObject *parent) : TraktAccount(parent)
-{
-    // The watched service sends its outbound queue through the shared client.
-    if (WatchedService::instance().traktClient() == nullptr)
-        WatchedService::instance().setTraktClient(this);
-}
+TraktService::TraktService(QObject *parent) : TraktAccount(parent) {}
 
 QString TraktService::userAgent()
 {
@@ -150,7 +162,7 @@ QCoro::Task<TraktService::Response> TraktService::authorizedRequest(QByteArray m
             if (!ok || wait < 0)
                 wait = 1;
             log(QStringLiteral("429 Too Many Requests at %1. Waiting %2s before retry...").arg(url).arg(wait));
-            co_await QCoro::sleepFor(std::chrono::seconds(wait));
+            co_await sleepAtLeast(std::chrono::seconds(wait));
             response = co_await sendOnce(method, url, body);
             log(QStringLiteral("Retry Response: %1 for %2").arg(response.status).arg(url));
         }
@@ -215,7 +227,7 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::pollDeviceFlow(QString dev
             log(QStringLiteral("Device authorization ended: %1").arg(r.status));
             co_return std::nullopt;
         }
-        co_await QCoro::sleepFor(std::chrono::seconds(std::max(interval, 0)));
+        co_await sleepAtLeast(std::chrono::seconds(std::max(interval, 0)));
     }
     log(QStringLiteral("Device code expired"));
     co_return std::nullopt;
@@ -247,7 +259,6 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::refreshToken()
 QCoro::Task<std::optional<QJsonObject>> TraktService::doRefresh()
 {
     const QString usedRefreshToken = *m_refreshToken;
-    const std::optional<QString> oldAccess = m_accessToken;
     QJsonObject body;
     body.insert(QStringLiteral("refresh_token"), usedRefreshToken);
     body.insert(QStringLiteral("client_id"), AppConfig::instance().traktClientId);
@@ -260,7 +271,7 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::doRefresh()
         if (!ok || wait < 0)
             wait = 2;
         log(QStringLiteral("429 at oauth/token. Waiting %1s...").arg(wait));
-        co_await QCoro::sleepFor(std::chrono::seconds(wait));
+        co_await sleepAtLeast(std::chrono::seconds(wait));
         r = co_await sendOAuth(QString::fromLatin1("/oauth/token"), body);
     }
     if (r.status != 200) {
@@ -276,16 +287,14 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::doRefresh()
     }
     const QString access = reply.value(QStringLiteral("access_token")).toString();
     const QString refresh = reply.value(QStringLiteral("refresh_token")).toString();
-    const bool cacheWasOurs = ownedCacheEntry(QString::fromLatin1(kProfileKey)).has_value();
     const std::optional<QJsonValue> friends = ownedCacheEntry(QString::fromLatin1(kFriendsKey));
     const std::optional<QJsonValue> profile = ownedCacheEntry(QString::fromLatin1(kProfileKey));
     setTokens(access, refresh);
     // The same account: its cached replies stay valid under the new token.
-    if (cacheWasOurs && profile)
+    if (profile)
         setOwnedCacheEntry(QString::fromLatin1(kProfileKey), *profile, kProfileTtl);
     if (friends)
         setOwnedCacheEntry(QString::fromLatin1(kFriendsKey), *friends, kFriendsTtl);
-    Q_UNUSED(oldAccess);
     QJsonObject event;
     event.insert(QStringLiteral("access_token"), access);
     event.insert(QStringLiteral("refresh_token"), refresh);

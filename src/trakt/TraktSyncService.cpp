@@ -1,15 +1,11 @@
 #include "TraktSyncService.h"
 
-#include "AppConfig.h"
-#include "Http.h"
 #include "TraktService.h"
 #include "WatchedService.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QNetworkRequest>
-#include <QUrl>
 
 namespace {
 void log(const QString &line)
@@ -145,6 +141,7 @@ QCoro::Task<TraktSyncResult> TraktSyncService::importFromTrakt()
     try {
         co_await m_watched->init();
         co_await runImport();
+        co_await m_watched->database().optimize();
         log(QStringLiteral("Import completed: %1 movies, %2 episodes, %3 skipped")
                 .arg(m_counts.movies)
                 .arg(m_counts.episodes)
@@ -247,11 +244,13 @@ QCoro::Task<void> TraktSyncService::runImport()
                 const int seasonNumber = season.value(QStringLiteral("number")).toInt();
                 const QJsonArray seasonEpisodes = season.value(QStringLiteral("episodes")).toArray();
                 m_timings.pauseMs += (seasonEpisodes.size() + kWorkers - 1) / kWorkers * kPause.count();
-                co_await forEachConcurrent(
-                    seasonEpisodes,
-                    [this, seasonNumber, showTmdbId, showTitle, showIds](QJsonValue episode) {
-                        return importEpisode(episode, seasonNumber, showTmdbId, showTitle, showIds);
-                    });
+                // Built outside the co_await: GCC 12 destroys a lambda
+                // temporary of a co_await operand twice.
+                const Action action = [this, seasonNumber, showTmdbId, showTitle, showIds](QJsonValue episode) {
+                    return importEpisode(episode, seasonNumber, showTmdbId, showTitle, showIds);
+                };
+                QCoro::Task<void> pool = forEachConcurrent(seasonEpisodes, action);
+                co_await pool;
             }
         } catch (const std::exception &e) {
             log(QStringLiteral("Error importing show: ") + QString::fromUtf8(e.what()));
@@ -310,14 +309,18 @@ QCoro::Task<void> TraktSyncService::importPlaybackProgress()
             movies = co_await m_trakt->getPlaybackProgress(QString::fromLatin1("movies"));
         }
         m_timings.pauseMs += (movies.size() + kWorkers - 1) / kWorkers * kPause.count();
-        co_await forEachConcurrent(movies, [this](QJsonValue v) { return importPlaybackMovie(v); });
+        const Action movieAction = [this](QJsonValue v) { return importPlaybackMovie(v); };
+        QCoro::Task<void> moviePool = forEachConcurrent(movies, movieAction);
+        co_await moviePool;
         QJsonArray episodes;
         {
             Stopwatch sw(m_timings.traktFetchMs);
             episodes = co_await m_trakt->getPlaybackProgress(QString::fromLatin1("episodes"));
         }
         m_timings.pauseMs += (episodes.size() + kWorkers - 1) / kWorkers * kPause.count();
-        co_await forEachConcurrent(episodes, [this](QJsonValue v) { return importPlaybackEpisode(v); });
+        const Action episodeAction = [this](QJsonValue v) { return importPlaybackEpisode(v); };
+        QCoro::Task<void> episodePool = forEachConcurrent(episodes, episodeAction);
+        co_await episodePool;
     } catch (const std::exception &e) {
         log(QStringLiteral("Error importing playback progress: ") + QString::fromUtf8(e.what()));
     }
@@ -424,18 +427,11 @@ QCoro::Task<QJsonObject> TraktSyncService::resolveEpisodeIds(int episodeNumber, 
 
 QCoro::Task<QJsonArray> TraktSyncService::fetchSeasonEpisodes(qint64 showTmdbId, int seasonNumber)
 {
-    // The season's episode list from TMDB, in Czech like the catalogue.
-    const AppConfig &config = AppConfig::instance();
-    QUrl url(config.tmdbApiBase + QStringLiteral("/tv/%1/season/%2").arg(showTmdbId).arg(seasonNumber));
-    url.setQuery(QStringLiteral("language=cs-CZ"));
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "application/json");
-    if (!config.tmdbReadAccessToken.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + config.tmdbReadAccessToken.toUtf8());
-    const Http::Reply reply = co_await Http::get(request);
-    if (reply.status != 200)
-        throw std::runtime_error(QStringLiteral("TMDb error: %1").arg(reply.status).toStdString());
-    co_return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("episodes")).toArray();
+    const QList<QJsonObject> episodes = co_await m_tmdb.fetchSeasonEpisodes(int(showTmdbId), seasonNumber);
+    QJsonArray out;
+    for (const QJsonObject &e : episodes)
+        out.append(e);
+    co_return out;
 }
 
 // ---------------------------------------------------------------------------

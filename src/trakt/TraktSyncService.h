@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TmdbService.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -100,6 +102,7 @@ private:
 
     WatchedService *m_watched;
     TraktService *m_trakt;
+    TmdbService m_tmdb{QStringLiteral("cs-CZ")}; // episode ids Trakt does not know
     bool m_inProgress = false;
     std::optional<SyncProgress> m_progress;
     SyncTimings m_timings;

@@ -1,0 +1,213 @@
+// Watch history figures: continue-watching and season reads on a database of
+// 100,000 records, the progress save round trip, and a full Trakt import of a
+// large account from the sandbox, with where its time goes.
+//
+//   bench_history [--skip-import]
+#include "AppConfig.h"
+#include "Http.h"
+#include "TraktService.h"
+#include "TraktSyncService.h"
+#include "WatchedService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+void print(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Fills a database with `count` records: a quarter films, the rest episodes
+// of 20-episode series (two seasons of ten); a third of them in progress.
+void fill(WatchedDatabase &db, int count)
+{
+    QRandomGenerator rng(42);
+    WatchedDatabase::Transaction tx(db);
+    const qint64 base = QDateTime::currentMSecsSinceEpoch() - qint64(count) * 60000;
+    for (int i = 0; i < count; ++i) {
+        const double progress = rng.bounded(1.0);
+        const WatchedStatus status = i % 3 == 0 ? WatchedStatus::InProgress : WatchedStatus::Watched;
+        WatchedItem item;
+        if (i % 4 == 0) {
+            item = WatchedItem::movie(1000000 + i, QStringLiteral("Film %1").arg(i), QStringLiteral("/p%1.jpg").arg(i),
+                                      status, progress, QJsonObject{{"trakt", 3000000 + i}, {"tmdb", 1000000 + i}});
+        } else {
+            const int n = i - i / 4 - 1;
+            const int show = n / 20;
+            const int season = (n % 20) / 10 + 1;
+            const int episode = n % 10 + 1;
+            item = WatchedItem::episode(500000 + show, season, episode, 7000000 + i, QStringLiteral("Episode %1").arg(episode),
+                                        QStringLiteral("Series %1").arg(show), std::nullopt, status, progress,
+                                        QJsonObject{{"trakt", 4000000 + show}});
+        }
+        item.updatedAt = QDateTime::fromMSecsSinceEpoch(base + qint64(i) * 60000);
+        run(db.insertWatchedItem(item));
+    }
+    tx.commit();
+}
+
+struct Reads
+{
+    double inProgressMs;
+    double seasonMs;
+};
+
+Reads measureReads(WatchedDatabase &db, int records)
+{
+    const int shows = std::max(1, records * 3 / 4 / 20);
+    QElapsedTimer t;
+    t.start();
+    const int inProgressRuns = 50;
+    for (int i = 0; i < inProgressRuns; ++i)
+        if (run(db.getInProgressItems()).size() != 100)
+            qFatal("unexpected continue-watching size");
+    const double inProgress = double(t.nsecsElapsed()) / 1e6 / inProgressRuns;
+    QRandomGenerator rng(7);
+    const int seasonRuns = 2000;
+    t.restart();
+    for (int i = 0; i < seasonRuns; ++i)
+        run(db.getSeasonWatchedItems(500000 + rng.bounded(shows), 1 + int(rng.bounded(2))));
+    return {inProgress, double(t.nsecsElapsed()) / 1e6 / seasonRuns};
+}
+
+QJsonObject adminPost(const QString &base, const QString &path, const QJsonObject &body)
+{
+    QNetworkRequest request{QUrl(base + path)};
+    request.setRawHeader("Content-Type", "application/json");
+    const Http::Reply reply = run(Http::send(Http::Method::Post, request, QJsonDocument(body).toJson()));
+    return QJsonDocument::fromJson(reply.body).object();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const bool skipImport = app.arguments().contains(QStringLiteral("--skip-import"));
+    QTemporaryDir dir;
+
+    // 1. Reads on 100,000 records, against the same reads on 1,000.
+    WatchedDatabase small;
+    run(small.init(dir.filePath("small")));
+    fill(small, 1000);
+    run(small.init(dir.filePath("small"))); // reopened, as at the next start
+    WatchedDatabase big;
+    run(big.init(dir.filePath("big")));
+    QElapsedTimer fillTimer;
+    fillTimer.start();
+    fill(big, 100000);
+    print(QStringLiteral("filled 100,000 records in %1 ms").arg(fillTimer.elapsed()));
+    QElapsedTimer reopen;
+    reopen.start();
+    run(big.init(dir.filePath("big"))); // reopened, as at the next start
+    print(QStringLiteral("reopening it (with the planner statistics): %1 ms").arg(reopen.elapsed()));
+    const Reads ref = measureReads(small, 1000);
+    const Reads large = measureReads(big, 100000);
+    print(QStringLiteral("getInProgressItems:    %1 ms on 100k records, %2 ms on 1k (ratio %3)")
+              .arg(large.inProgressMs, 0, 'f', 3)
+              .arg(ref.inProgressMs, 0, 'f', 3)
+              .arg(large.inProgressMs / ref.inProgressMs, 0, 'f', 2));
+    print(QStringLiteral("getSeasonWatchedItems: %1 ms on 100k records, %2 ms on 1k (ratio %3)")
+              .arg(large.seasonMs, 0, 'f', 4)
+              .arg(ref.seasonMs, 0, 'f', 4)
+              .arg(large.seasonMs / ref.seasonMs, 0, 'f', 2));
+
+    // 2. The progress save round trip (read, write, enqueue in one commit),
+    //    against one bare committed UPDATE of the same row.
+    WatchedService svc(&big);
+    run(svc.init());
+    svc.stopPeriodicSync();
+    const int saves = 500;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < saves; ++i)
+        run(svc.updateProgress(QStringLiteral("movie_%1").arg(1000000 + (i % 50) * 4), i, 0.1 + i * 0.0001));
+    const double roundTrip = double(t.nsecsElapsed()) / 1e6 / saves;
+    sqlite3 *raw = run(big.database());
+    t.restart();
+    for (int i = 0; i < saves; ++i) {
+        const QByteArray sql = QStringLiteral("UPDATE watched_items SET progress = %1 WHERE id = 'movie_1000000'")
+                                   .arg(0.2 + i * 0.0001)
+                                   .toUtf8();
+        sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    const double bare = double(t.nsecsElapsed()) / 1e6 / saves;
+    print(QStringLiteral("updateProgress round trip: %1 ms (bare committed UPDATE %2 ms, ratio %3); queue holds %4")
+              .arg(roundTrip, 0, 'f', 3)
+              .arg(bare, 0, 'f', 3)
+              .arg(roundTrip / bare, 0, 'f', 2)
+              .arg(run(big.getSyncQueue()).size()));
+    svc.stopPeriodicSync();
+
+    if (skipImport)
+        return 0;
+
+    // 3. A full import of "velky_divak" (2,000 films, 300 series of 20
+    //    episodes) from a private sandbox.
+    QProcess sandbox;
+    const QString envFile = dir.filePath("sandbox.env");
+    sandbox.start(QStringLiteral(LUMOVKA_SANDBOX_BIN), {"--env-file", envFile, "--media-dir", dir.filePath("media")});
+    for (int i = 0; i < 300 && !QFileInfo(envFile).size(); ++i)
+        QThread::msleep(100);
+    QFile env(envFile);
+    if (!env.open(QIODevice::ReadOnly))
+        qFatal("the sandbox did not start");
+    QString sandboxBase;
+    for (const QByteArray &line : env.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        QByteArray value = line.mid(eq + 1).trimmed();
+        if (value.startsWith('\'') && value.endsWith('\''))
+            value = value.mid(1, value.size() - 2);
+        qputenv(line.left(eq).constData(), value);
+        if (line.startsWith("LUMOVKA_SANDBOX_BASE"))
+            sandboxBase = QString::fromUtf8(value);
+    }
+    AppConfig::reload();
+    const QJsonObject tokens = adminPost(sandboxBase, "/admin/trakt/tokens", {{"username", "velky_divak"}});
+    TraktService &trakt = TraktService::instance();
+    trakt.setTokens(tokens.value("access_token").toString(), tokens.value("refresh_token").toString());
+    WatchedService &shared = WatchedService::instance();
+    run(shared.switchProfile(dir.filePath("import")));
+    shared.stopPeriodicSync();
+    TraktSyncService &sync = TraktSyncService::instance();
+    t.restart();
+    const TraktSyncResult result = run(sync.importFromTrakt());
+    const qint64 wall = t.elapsed();
+    const SyncTimings timings = sync.lastTimings();
+    print(result.toString());
+    print(QStringLiteral("import: %1 s wall for %2 films and %3 episodes (%4 records/s)")
+              .arg(wall / 1000.0, 0, 'f', 1)
+              .arg(result.importedMovies)
+              .arg(result.importedEpisodes)
+              .arg((result.importedMovies + result.importedEpisodes) * 1000.0 / std::max<qint64>(wall, 1), 0, 'f', 0));
+    print(QStringLiteral("  Trakt collections (paged): %1 ms").arg(timings.traktFetchMs));
+    print(QStringLiteral("  episode id lookups: %1 ms summed over 4 workers, %2 lookups, %3 ms each")
+              .arg(timings.episodeLookupMs)
+              .arg(timings.episodeLookups)
+              .arg(timings.episodeLookups ? double(timings.episodeLookupMs) / timings.episodeLookups : 0.0, 0, 'f', 2));
+    print(QStringLiteral("  database reads and writes: %1 ms summed").arg(timings.databaseMs));
+    print(QStringLiteral("  floor set by the 120 ms pauses: %1 ms (%2 % of the wall time)")
+              .arg(timings.pauseMs)
+              .arg(100.0 * timings.pauseMs / std::max<qint64>(wall, 1), 0, 'f', 0));
+    sandbox.terminate();
+    sandbox.waitForFinished(5000);
+    return result.success ? 0 : 1;
+}

@@ -1,0 +1,333 @@
+#include "AppConfig.h"
+#include "TraktService.h"
+#include "TraktTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_messages << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+int count(const QString &pattern)
+{
+    return int(Sandbox::requests(pattern).size());
+}
+} // namespace
+
+class TestTraktClient : public QObject
+{
+    Q_OBJECT
+    TraktService m_trakt;
+    QStringList m_secrets;
+
+    void login(const QString &user = QStringLiteral("jana_novakova"))
+    {
+        const QJsonObject t = Sandbox::tokens(user);
+        m_secrets << t.value("access_token").toString() << t.value("refresh_token").toString();
+        m_trakt.setTokens(t.value("access_token").toString(), t.value("refresh_token").toString());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!Sandbox::base().isEmpty(), "needs the sandbox");
+        g_previous = qInstallMessageHandler(capture);
+        m_secrets << AppConfig::instance().traktClientSecret;
+    }
+
+    void init()
+    {
+        Sandbox::call("POST", "/admin/trakt/reset");
+        Sandbox::clearRequests();
+        login();
+    }
+
+    void headersAndLoggedOut()
+    {
+        QVERIFY(wait(m_trakt.getWatchlist("movies")).has_value());
+        const QJsonObject request = Sandbox::requests("/trakt/sync/watchlist/movies").first().toObject();
+        QStringList order;
+        for (const QJsonValue &h : request.value("headerOrder").toArray())
+            order << h.toString().toLower();
+        const QStringList expected{"content-type", "trakt-api-version", "trakt-api-key", "authorization", "user-agent"};
+        int last = -1;
+        for (const QString &name : expected) {
+            QVERIFY2(order.indexOf(name) > last, qPrintable(order.join(",")));
+            last = int(order.indexOf(name));
+        }
+        const QJsonObject headers = request.value("headers").toObject();
+        auto header = [&](const char *name) {
+            for (auto it = headers.begin(); it != headers.end(); ++it)
+                if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return it.value().toString();
+            return QString();
+        };
+        QVERIFY(header("User-Agent").startsWith("Lumovka/"));
+        QCOMPARE(header("trakt-api-version"), QStringLiteral("2"));
+        QCOMPARE(request.value("query").toString(), QStringLiteral("limit=50"));
+
+        // Logged out: nothing is sent, except the public show title.
+        m_trakt.setTokens(std::nullopt, std::nullopt);
+        Sandbox::clearRequests();
+        QVERIFY(wait(m_trakt.getWatchedMovies()).isEmpty());
+        QVERIFY(!wait(m_trakt.getHistory("movies")));
+        QVERIFY(!wait(m_trakt.createList("x")));
+        QCOMPARE(wait(m_trakt.markMovieWatched(QJsonArray{QJsonObject{}})).outcome,
+                 TraktWriteResult::Outcome::Transient);
+        QCOMPARE(count(".*"), 0);
+        QCOMPARE(wait(m_trakt.getShowTitleByIds(QJsonObject{{"tmdb", 1396}})), QStringLiteral("Breaking Bad"));
+        QCOMPARE(wait(m_trakt.getShowTitleByIds(QJsonObject{{"trakt", 13992}})), QStringLiteral("Game of Thrones"));
+    }
+
+    void refreshOnUnauthorized()
+    {
+        QSignalSpy refreshed(&m_trakt, &TraktAccount::tokenRefreshed);
+        Sandbox::call("POST", "/admin/trakt/expire");
+        // Two requests meet the 401 at once and share one refresh.
+        auto first = m_trakt.getLists();
+        auto second = m_trakt.getWatchlist("shows");
+        QCOMPARE(wait(std::move(first)).size(), 1);
+        QCOMPARE(wait(std::move(second))->size(), 1);
+        QCOMPARE(count("^/trakt/oauth/token$"), 1);
+        QCOMPARE(count("^/trakt/users/me/lists$"), 2);
+        QCOMPARE(refreshed.size(), 1);
+        const QJsonObject tokens = refreshed.first().first().toJsonObject();
+        m_secrets << tokens.value("access_token").toString() << tokens.value("refresh_token").toString();
+        const QJsonArray lists = Sandbox::requests("^/trakt/users/me/lists$");
+        QCOMPARE(lists.last().toObject().value("headers").toObject().value("Authorization").toString(),
+                 "Bearer " + tokens.value("access_token").toString());
+
+        // A refused refresh hands the 401 back and keeps the tokens.
+        Sandbox::call("POST", "/admin/trakt/expire");
+        Sandbox::call("POST", "/admin/trakt/revoke-refresh");
+        Sandbox::clearRequests();
+        QVERIFY(wait(m_trakt.getLists()).isEmpty());
+        QCOMPARE(count("^/trakt/users/me/lists$"), 1);
+        QCOMPARE(wait(m_trakt.markMovieWatched(QJsonArray{QJsonObject{{"ids", QJsonObject{{"trakt", 6031}}}}})).outcome,
+                 TraktWriteResult::Outcome::Transient);
+        QCOMPARE(refreshed.size(), 1);
+    }
+
+    void rateLimit_data()
+    {
+        QTest::addColumn<QJsonValue>("retryAfter");
+        QTest::addColumn<int>("limited");
+        QTest::addColumn<int>("minWaitMs");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("retry-after 2") << QJsonValue(2) << 1 << 2000 << true;
+        QTest::newRow("no retry-after") << QJsonValue() << 1 << 1000 << true;
+        QTest::newRow("second 429 returned") << QJsonValue(0) << 2 << 0 << false;
+    }
+
+    void rateLimit()
+    {
+        QFETCH(QJsonValue, retryAfter);
+        QFETCH(int, limited);
+        QFETCH(int, minWaitMs);
+        QFETCH(bool, succeeds);
+        Sandbox::call("POST", "/admin/trakt/rate-limit",
+                      {{"count", limited}, {"retry_after", retryAfter}, {"path", "^/trakt/users/me/lists$"}});
+        QElapsedTimer timer;
+        timer.start();
+        const QJsonArray lists = wait(m_trakt.getLists());
+        QVERIFY(timer.elapsed() >= minWaitMs);
+        QVERIFY(timer.elapsed() < minWaitMs + 1500);
+        QCOMPARE(lists.size(), succeeds ? 1 : 0);
+        QCOMPARE(count("^/trakt/users/me/lists$"), 2);
+    }
+
+    void deviceFlow()
+    {
+        Sandbox::call("POST", "/admin/trakt/device-settings", {{"interval", 1}, {"expires_in", 600}});
+        const std::optional<QJsonObject> code = wait(m_trakt.startDeviceFlow());
+        QVERIFY(code);
+        QCOMPARE(code->value("interval").toInt(), 1);
+        QVERIFY(code->value("verification_url").toString().endsWith("/trakt/activate"));
+        const QString device = code->value("device_code").toString();
+
+        // Expires-in 0 sends nothing.
+        QVERIFY(!wait(m_trakt.pollDeviceFlow(device, 1, 0)));
+        QCOMPARE(count("/oauth/device/token"), 0);
+
+        // Pending (400) keeps polling every interval until approved.
+        QTimer::singleShot(1500, this, [code] {
+            Sandbox::call("POST", "/admin/trakt/approve",
+                          {{"user_code", code->value("user_code")}, {"username", "petr_svoboda"}});
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QJsonObject> tokens = wait(m_trakt.pollDeviceFlow(device, 1, 30));
+        QVERIFY(tokens);
+        m_secrets << tokens->value("access_token").toString() << tokens->value("refresh_token").toString();
+        QVERIFY(timer.elapsed() >= 1500);
+        QCOMPARE(count("/oauth/device/token"), 3); // at 0 s, 1 s and 2 s
+        m_trakt.setTokens(tokens->value("access_token").toString(), tokens->value("refresh_token").toString());
+        QCOMPARE(wait(m_trakt.getUserProfile())->value("username").toString(), QStringLiteral("petr_svoboda"));
+
+        // Never approved: polling stops when the time is up.
+        Sandbox::clearRequests();
+        const QString pending = wait(m_trakt.startDeviceFlow())->value("device_code").toString();
+        timer.restart();
+        QVERIFY(!wait(m_trakt.pollDeviceFlow(pending, 1, 2)));
+        QVERIFY(timer.elapsed() >= 2000 && timer.elapsed() < 4000);
+        QCOMPARE(count("/oauth/device/token"), 2);
+
+        // A refusal (418) or a used code (409) ends polling at once.
+        const QJsonObject denied = *wait(m_trakt.startDeviceFlow());
+        Sandbox::call("POST", "/admin/trakt/deny", {{"user_code", denied.value("user_code")}});
+        timer.restart();
+        QVERIFY(!wait(m_trakt.pollDeviceFlow(denied.value("device_code").toString(), 5, 60)));
+        QVERIFY(!wait(m_trakt.pollDeviceFlow(device, 5, 60)));
+        QVERIFY(timer.elapsed() < 2000);
+    }
+
+    void collectionsFollowPages()
+    {
+        login("velky_divak");
+        const QJsonArray movies = wait(m_trakt.getWatchedMovies());
+        QCOMPARE(movies.size(), 2000);
+        QCOMPARE(count("/trakt/sync/watched/movies"), 8);
+        QCOMPARE(wait(m_trakt.getWatchedShows()).size(), 300);
+        // A failing page gives nothing rather than part of the collection.
+        Sandbox::call("POST", "/admin/fault", {{"path", "/trakt/sync/watched/movies"}, {"status", 500}, {"count", 2}});
+        Sandbox::call("POST", "/admin/trakt/rate-limit", {{"count", 0}});
+        Sandbox::clearRequests();
+        QVERIFY(wait(m_trakt.getWatchedMovies()).isEmpty());
+    }
+
+    void writesTellOutcome()
+    {
+        const QJsonObject body = TraktService::scrobbleBody(QJsonObject{{"ids", QJsonObject{{"trakt", 1}}}}, "movie", 0);
+        QCOMPARE(body.value("progress").toDouble(), 1.0);
+        QCOMPARE(TraktService::scrobbleBody({}, "movie", 250).value("progress").toDouble(), 100.0);
+        QCOMPARE(TraktService::scrobbleBody({}, "movie", std::nan("")).value("progress").toDouble(), 1.0);
+
+        const QJsonObject ids{{"ids", QJsonObject{{"trakt", 6031}}}};
+        QCOMPARE(wait(m_trakt.updatePlaybackProgress(ids, "movie", 42.5)).outcome, TraktWriteResult::Outcome::Sent);
+        QCOMPARE(wait(m_trakt.stopScrobble(ids, "movie", 99)).outcome, TraktWriteResult::Outcome::Sent);
+        const QJsonObject unknown{{"ids", QJsonObject{{"trakt", 424242}}}};
+        const TraktWriteResult refused = wait(m_trakt.pauseScrobble(unknown, "movie", 10));
+        QCOMPARE(refused.outcome, TraktWriteResult::Outcome::Refused);
+        QCOMPARE(refused.status, 404);
+        const QJsonArray scrobbles = Sandbox::received().value("scrobble").toArray();
+        QCOMPARE(scrobbles.size(), 3);
+        const QJsonObject first = scrobbles.first().toObject();
+        QCOMPARE(first.value("path").toString(), QStringLiteral("/trakt/scrobble/start"));
+        const QJsonObject sent = first.value("body").toObject();
+        QCOMPARE(sent.value("movie").toObject(), ids);
+        QCOMPARE(sent.value("progress").toDouble(), 42.5);
+        QCOMPARE(sent.value("app_version").toString(), QStringLiteral("lumovka-1.0"));
+        QCOMPARE(sent.value("app_date").toString(), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+
+        // History: none recognised is a refusal even though Trakt says 201.
+        QCOMPARE(wait(m_trakt.markMovieWatched(QJsonArray{QJsonObject{{"ids", QJsonObject{{"tmdb", 1}}}}})).outcome,
+                 TraktWriteResult::Outcome::Refused);
+        QCOMPARE(wait(m_trakt.markEpisodeWatched(QJsonArray{QJsonObject{
+                          {"watched_at", "2026-01-01T10:00:00.000Z"},
+                          {"ids", QJsonObject{{"trakt", 13962}, {"tmdb", 6396041}}},
+                          {"season", 1},
+                          {"number", 1}}}))
+                     .outcome,
+                 TraktWriteResult::Outcome::Sent);
+
+        // Offline: a synthetic 500, told apart from Trakt's answers.
+        const QByteArray saved = qgetenv("LUMOVKA_TRAKT_API_BASE");
+        qputenv("LUMOVKA_TRAKT_API_BASE", "http://127.0.0.1:9/trakt");
+        AppConfig::reload();
+        const TraktWriteResult offline = wait(m_trakt.markMovieWatched(QJsonArray{QJsonObject{}}));
+        qputenv("LUMOVKA_TRAKT_API_BASE", saved);
+        AppConfig::reload();
+        QCOMPARE(offline.outcome, TraktWriteResult::Outcome::Transient);
+        QCOMPARE(offline.status, 500);
+    }
+
+    void lookups()
+    {
+        QCOMPARE(wait(m_trakt.searchMovieOnTrakt("the MATRIX", 1999))->value("trakt").toInt(), 6031);
+        QCOMPARE(wait(m_trakt.searchMovieOnTrakt("The Matrix", 1993))->value("trakt").toInt(), 80000002);
+        QVERIFY(!wait(m_trakt.searchMovieOnTrakt("The Matrix", 2003)));
+        QVERIFY(!wait(m_trakt.searchMovieOnTrakt("The Matr", 1999)));
+        QCOMPARE(wait(m_trakt.searchShowOnTrakt("Fargo", 2014))->value("tmdb").toInt(), 60622);
+        QVERIFY(!wait(m_trakt.searchMovieOnTrakt("Fargo", 2014)));
+
+        const std::optional<QJsonObject> episode = wait(m_trakt.getEpisodeIds(2, 1, 1396, std::nullopt));
+        QVERIFY(episode);
+        QCOMPARE(qint64(episode->value("tmdb").toDouble()), 5000000 + 1396 * 1000 + 40 + 2);
+        QCOMPARE(qint64(wait(m_trakt.getEpisodeIds(2, 1, std::nullopt, QJsonValue(13962)))->value("trakt").toDouble()),
+                 13962LL * 1000 + 42);
+        QVERIFY(!wait(m_trakt.getEpisodeIds(99, 1, 1396, std::nullopt)));
+
+        QVERIFY(!wait(m_trakt.getUserWatching("eva_dvorakova")));
+        QCOMPARE(wait(m_trakt.getUserWatching("petr_svoboda"))->value("type").toString(), QStringLiteral("episode"));
+        QCOMPARE(wait(m_trakt.getUserHistoryByUsername("petr_svoboda"))->size(), 1);
+        const QJsonArray friends = wait(m_trakt.getFriends());
+        QCOMPARE(friends.size(), 2);
+        QVERIFY(friends.first().toObject().value("user").toObject().contains("images"));
+        Sandbox::clearRequests();
+        QCOMPARE(wait(m_trakt.getFriends()), friends); // cached
+        QCOMPARE(count(".*"), 0);
+    }
+
+    void cachedProfileBelongsToItsAccount()
+    {
+        QCOMPARE(wait(m_trakt.getUserProfile())->value("username").toString(), QStringLiteral("jana_novakova"));
+        Sandbox::clearRequests();
+        QCOMPARE(wait(m_trakt.getUserProfile())->value("name").toString(), QStringLiteral("Jana Nováková"));
+        QCOMPARE(count(".*"), 0);
+        // Another account's login must not get Jana's cached record.
+        login("eva_dvorakova");
+        const QJsonObject eva = *wait(m_trakt.getUserProfile());
+        QCOMPARE(eva.value("username").toString(), QStringLiteral("eva_dvorakova"));
+        QVERIFY(eva.value("name").isNull());
+    }
+
+    void lists()
+    {
+        const QJsonObject film{{"ids", QJsonObject{{"tmdb", 155}}}, {"title", "The Dark Knight"}, {"year", 2008}};
+        QVERIFY(wait(m_trakt.addToList("watchlist", film, "movies")));
+        const QJsonObject posted =
+            QJsonDocument::fromJson(Sandbox::requests("^/trakt/sync/watchlist$").first().toObject().value("body").toString().toUtf8())
+                .object();
+        QCOMPARE(posted, (QJsonObject{{"movies", QJsonArray{film}}}));
+        QCOMPARE(wait(m_trakt.getWatchlist("movies"))->size(), 3);
+        QVERIFY(wait(m_trakt.removeFromList("watchlist", film, "movies")));
+
+        QVERIFY(wait(m_trakt.createList("Na Vánoce")));
+        const QJsonArray lists = wait(m_trakt.getLists());
+        QCOMPARE(lists.size(), 2);
+        const QString id = QString::number(lists.last().toObject().value("ids").toObject().value("trakt").toInteger());
+        QVERIFY(wait(m_trakt.addToList(id, QJsonObject{{"ids", QJsonObject{{"tmdb", 1399}}}}, "shows")));
+        QCOMPARE(wait(m_trakt.getListItems(id)).size(), 1);
+        QVERIFY(wait(m_trakt.removeFromList(id, QJsonObject{{"ids", QJsonObject{{"tmdb", 1399}}}}, "shows")));
+        QCOMPARE(count("/trakt/users/me/lists/" + id + "/items/remove"), 1);
+        QVERIFY(wait(m_trakt.deleteList(id)));
+        QVERIFY(!wait(m_trakt.deleteList(id)));
+        QCOMPARE(wait(m_trakt.getRecommendations("movies"))->size(), 4);
+        QCOMPARE(wait(m_trakt.getHistory("movies"))->size(), 4);
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(g_previous);
+        for (const QString &secret : std::as_const(m_secrets)) {
+            if (secret.isEmpty())
+                continue;
+            for (const QString &line : std::as_const(g_messages))
+                QVERIFY2(!line.contains(secret), qPrintable("a secret reached the log: " + line.left(80)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTraktClient)
+#include "tst_trakt_client.moc"

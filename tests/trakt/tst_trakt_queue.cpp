@@ -1,0 +1,161 @@
+// The outbound queue sent to the sandbox Trakt by the watched service.
+#include "AppConfig.h"
+#include "TraktService.h"
+#include "TraktTestSupport.h"
+#include "WatchedService.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_messages << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+class TestTraktQueue : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    WatchedService &m_svc = WatchedService::instance();
+    TraktService &m_trakt = TraktService::instance();
+
+    QList<SyncQueueItem> queue() { return wait(m_svc.getSyncQueue()); }
+    WatchedItem item(const QString &id) { return *wait(m_svc.database().getWatchedItem(id)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(!Sandbox::base().isEmpty());
+        QCOMPARE(m_svc.traktClient(), static_cast<WatchedTraktClient *>(&m_trakt));
+        g_previous = qInstallMessageHandler(capture);
+    }
+
+    void init()
+    {
+        Sandbox::call("POST", "/admin/trakt/reset");
+        Sandbox::clearRequests();
+        const QJsonObject t = Sandbox::tokens("jana_novakova");
+        m_trakt.setTokens(t.value("access_token").toString(), t.value("refresh_token").toString());
+        wait(m_svc.switchProfile(m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()))));
+        g_messages.clear();
+    }
+
+    void sendsWatchedAndProgress()
+    {
+        // A film marked watched goes to the history with its Trakt id only.
+        const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.3,
+                                                                    QJsonObject{{"trakt", 6031}, {"tmdb", 603}}));
+        wait(m_svc.markAsWatched(film.id));
+        // An episode at 40 % is scrobbled with the episode's own Trakt id.
+        const WatchedItem episode = wait(m_svc.createOrUpdateEpisodeItem(
+            4, 0, 1, "Breaking Bad", 1396, "Rakovina", {}, 0.0, QJsonObject{{"trakt", 13962}, {"tmdb", 1396}}));
+        wait(m_svc.updateProgress(episode.id, 1200, 0.4));
+        // Nearly finished: nothing is scrobbled, yet the entry is done.
+        const WatchedItem nearlyDone = wait(m_svc.createOrUpdateMovieItem("Kolja", 11230, {}, 0.93,
+                                                                          QJsonObject{{"trakt", 112301}}));
+        QCOMPARE(queue().size(), 3);
+
+        wait(m_svc.forceSyncNow());
+        QVERIFY(queue().isEmpty());
+        const QJsonObject received = Sandbox::received();
+        const QJsonArray history = received.value("history").toArray();
+        QCOMPARE(history.size(), 1);
+        const QJsonArray movies = history.first().toObject().value("body").toObject().value("movies").toArray();
+        QCOMPARE(movies.size(), 1);
+        QCOMPARE(movies.first().toObject().value("ids").toObject(), (QJsonObject{{"trakt", 6031}}));
+        QVERIFY(!movies.first().toObject().value("watched_at").toString().isEmpty());
+
+        const QJsonArray scrobbles = received.value("scrobble").toArray();
+        QCOMPARE(scrobbles.size(), 1);
+        const QJsonObject body = scrobbles.first().toObject().value("body").toObject();
+        QCOMPARE(body.value("episode").toObject().value("ids").toObject(),
+                 (QJsonObject{{"trakt", 13962LL * 1000 + 44}}));
+        QCOMPARE(body.value("progress").toDouble(), 40.0);
+
+        QVERIFY(item(film.id).syncedToTrakt);
+        QVERIFY(item(episode.id).syncedToTrakt);
+        QVERIFY(item(nearlyDone.id).syncedToTrakt);
+    }
+
+    void refusalsUseUpAttempts()
+    {
+        // Trakt does not know this film: three refused runs, then it is dropped.
+        const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Ghost", 1, {}, 0.5, QJsonObject{{"trakt", 424242}}));
+        const QString entry = queue().first().id;
+        for (int run = 1; run <= 2; ++run) {
+            wait(m_svc.forceSyncNow());
+            QCOMPARE(queue().size(), 1);
+            QCOMPARE(queue().first().retryCount, run);
+        }
+        wait(m_svc.forceSyncNow());
+        QVERIFY(queue().isEmpty());
+        QVERIFY(g_messages.contains("[WatchedService] Removed from sync queue after 3 failed attempts: " + entry));
+        QVERIFY(!item(film.id).syncedToTrakt);
+        QCOMPARE(Sandbox::received().value("scrobble").toArray().size(), 3);
+    }
+
+    void transientFailuresKeepTheQueue()
+    {
+        wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.5, QJsonObject{{"trakt", 6031}}));
+        wait(m_svc.createOrUpdateMovieItem("Fight Club", 550, {}, 0.5, QJsonObject{{"trakt", 5501}}));
+        const QList<SyncQueueItem> before = queue();
+
+        // Trakt busy: 429 twice (the request and its one retry).
+        Sandbox::call("POST", "/admin/trakt/rate-limit", {{"count", 2}, {"retry_after", 0}});
+        wait(m_svc.forceSyncNow());
+        // Trakt failing: 503.
+        Sandbox::call("POST", "/admin/fault", {{"path", "/trakt/scrobble/start"}, {"status", 503}, {"count", 1}});
+        wait(m_svc.forceSyncNow());
+        // Offline.
+        const QByteArray saved = qgetenv("LUMOVKA_TRAKT_API_BASE");
+        qputenv("LUMOVKA_TRAKT_API_BASE", "http://127.0.0.1:9/trakt");
+        AppConfig::reload();
+        wait(m_svc.forceSyncNow());
+        qputenv("LUMOVKA_TRAKT_API_BASE", saved);
+        AppConfig::reload();
+        // Logged out: not even tried.
+        m_trakt.setTokens(std::nullopt, std::nullopt);
+        wait(m_svc.forceSyncNow());
+
+        const QList<SyncQueueItem> after = queue();
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < after.size(); ++i) {
+            QCOMPARE(after[i].id, before[i].id);
+            QCOMPARE(after[i].retryCount, 0);
+        }
+        QVERIFY(!item("movie_603").syncedToTrakt);
+        // Back online, both go through in order.
+        const QJsonObject t = Sandbox::tokens("jana_novakova");
+        m_trakt.setTokens(t.value("access_token").toString(), t.value("refresh_token").toString());
+        wait(m_svc.forceSyncNow());
+        QVERIFY(queue().isEmpty());
+        QVERIFY(item("movie_603").syncedToTrakt && item("movie_550").syncedToTrakt);
+    }
+
+    void changeDuringSendIsKept()
+    {
+        const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.3,
+                                                                    QJsonObject{{"trakt", 6031}}));
+        // The run waits for Trakt; meanwhile the player saves a new position.
+        auto run = m_svc.forceSyncNow();
+        const WatchedItem newer = wait(m_svc.updateProgress(film.id, 4000, 0.6));
+        wait(std::move(run));
+        const WatchedItem stored = item(film.id);
+        QCOMPARE(stored.progress, 0.6);
+        QCOMPARE(stored.watchedDuration, 4000);
+        QVERIFY(!stored.syncedToTrakt);
+        QCOMPARE(queue().size(), 1); // the newer change waits for the next run
+        Q_UNUSED(newer);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+};
+
+QTEST_GUILESS_MAIN(TestTraktQueue)
+#include "tst_trakt_queue.moc"
