@@ -241,7 +241,8 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::refreshToken()
     // accepts each refresh token once.
     if (m_refreshing) {
         co_await qCoro(this, &TraktService::refreshFinished);
-        co_return m_lastRefresh;
+        // Every waiter gets its own copy (co_return of a member moves from it).
+        co_return std::optional<QJsonObject>(m_lastRefresh);
     }
     m_refreshing = true;
     std::optional<QJsonObject> result;
