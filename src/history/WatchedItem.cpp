@@ -33,12 +33,14 @@ WatchedStatus watchedStatusFromName(const QString &name)
     throw std::invalid_argument("Unknown watched status: " + name.toStdString());
 }
 
-WatchedItem WatchedItem::movie(qint64 tmdbId, const QString &title, const std::optional<QString> &posterPath,
-                               WatchedStatus status, double progress, const std::optional<QJsonObject> &traktIds)
+// The fields every new record starts with, created and updated now.
+static WatchedItem newRecord(const QString &id, WatchedType type, qint64 tmdbId, const QString &title,
+                             const std::optional<QString> &posterPath, WatchedStatus status, double progress,
+                             const std::optional<QJsonObject> &traktIds)
 {
     WatchedItem item;
-    item.id = generateId(tmdbId, WatchedType::Movie);
-    item.type = WatchedType::Movie;
+    item.id = id;
+    item.type = type;
     item.tmdbId = tmdbId;
     item.title = title;
     item.posterPath = posterPath;
@@ -50,22 +52,20 @@ WatchedItem WatchedItem::movie(qint64 tmdbId, const QString &title, const std::o
     return item;
 }
 
+WatchedItem WatchedItem::movie(qint64 tmdbId, const QString &title, const std::optional<QString> &posterPath,
+                               WatchedStatus status, double progress, const std::optional<QJsonObject> &traktIds)
+{
+    return newRecord(generateId(tmdbId, WatchedType::Movie), WatchedType::Movie, tmdbId, title, posterPath, status,
+                     progress, traktIds);
+}
+
 WatchedItem WatchedItem::episode(qint64 showTmdbId, int seasonNumber, int episodeNumber, qint64 tmdbId,
                                  const QString &title, const QString &showTitle,
                                  const std::optional<QString> &posterPath, WatchedStatus status, double progress,
                                  const std::optional<QJsonObject> &traktIds)
 {
-    WatchedItem item;
-    item.id = generateId(tmdbId, WatchedType::Episode, showTmdbId, seasonNumber, episodeNumber);
-    item.type = WatchedType::Episode;
-    item.tmdbId = tmdbId;
-    item.title = title;
-    item.posterPath = posterPath;
-    item.createdAt = QDateTime::currentDateTime();
-    item.updatedAt = item.createdAt;
-    item.status = status;
-    item.progress = progress;
-    item.traktIds = traktIds;
+    WatchedItem item = newRecord(generateId(tmdbId, WatchedType::Episode, showTmdbId, seasonNumber, episodeNumber),
+                                 WatchedType::Episode, tmdbId, title, posterPath, status, progress, traktIds);
     item.showTmdbId = showTmdbId;
     item.seasonNumber = seasonNumber;
     item.episodeNumber = episodeNumber;
