@@ -121,6 +121,7 @@ QCoro::Task<void> Startup::run()
         qInfo().noquote() << "[Main] Settings initialized";
         // A selected profile brings its Trakt tokens and its watch history.
         ProfileService::instance().setTraktAccount(&TraktService::instance());
+        SettingsService::instance().setTraktAccount(&TraktService::instance());
         ProfileService::instance().addSwitchHandler(
             [](const QString &folder) { return WatchedService::instance().switchProfile(folder); });
         co_await ProfileService::instance().init();

@@ -4,6 +4,7 @@
 #include "JsonText.h"
 #include "PreferenceStore.h"
 #include "SecretStore.h"
+#include "TraktAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -463,4 +464,66 @@ void SettingsService::initializeSubtitleSizeNotifier()
         m_subtitleSize = size;
         Q_EMIT subtitleSizeChanged();
     }
+}
+
+void SettingsService::setTraktAccount(TraktAccount *account)
+{
+    m_trakt = account;
+}
+
+bool SettingsService::isTraktLoggedIn() const
+{
+    return m_trakt && m_trakt->isAuthenticated();
+}
+
+QCoro::Task<QString> SettingsService::getTraktStatus()
+{
+    co_return isTraktLoggedIn() ? QStringLiteral("Přihlášen k Trakt") : QStringLiteral("Nepřihlášen");
+}
+
+void SettingsService::logoutTrakt()
+{
+    if (m_trakt)
+        m_trakt->setTokens(std::nullopt, std::nullopt);
+}
+
+QCoro::Task<std::optional<QJsonObject>> SettingsService::startTraktDeviceFlow()
+{
+    const QPointer<TraktAccount> trakt = m_trakt;
+    if (!trakt)
+        co_return std::nullopt;
+    co_return co_await trakt->startDeviceFlow();
+}
+
+QCoro::Task<std::optional<QJsonObject>> SettingsService::pollTraktDeviceFlow(QString deviceCode, int interval,
+                                                                             int expiresIn)
+{
+    const QPointer<TraktAccount> trakt = m_trakt;
+    if (!trakt)
+        co_return std::nullopt;
+    co_return co_await trakt->pollDeviceFlow(deviceCode, interval, expiresIn);
+}
+
+QCoro::Task<std::optional<QJsonArray>> SettingsService::getTraktRecommendations(QString kind)
+{
+    const QPointer<TraktAccount> trakt = m_trakt;
+    if (!trakt)
+        co_return std::nullopt;
+    co_return co_await trakt->getRecommendations(kind);
+}
+
+QCoro::Task<std::optional<QJsonArray>> SettingsService::getTraktWatchlist(QString kind)
+{
+    const QPointer<TraktAccount> trakt = m_trakt;
+    if (!trakt)
+        co_return std::nullopt;
+    co_return co_await trakt->getWatchlist(kind);
+}
+
+QCoro::Task<std::optional<QJsonArray>> SettingsService::getTraktHistory(QString kind)
+{
+    const QPointer<TraktAccount> trakt = m_trakt;
+    if (!trakt)
+        co_return std::nullopt;
+    co_return co_await trakt->getHistory(kind);
 }

@@ -6,11 +6,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <optional>
 
 class PreferenceStore;
+class TraktAccount;
 
 // User preferences by key. Keys of profile scope live in the active profile's
 // "settings.json" once a profile is active, and in the preference store
@@ -96,6 +98,18 @@ public:
     void resetSubtitleStyleConfig();
     void initializeSubtitleSizeNotifier();
 
+    // Trakt, for the settings screens: each hands its arguments to the Trakt
+    // client and gives its result (logged out / none while no client is set).
+    void setTraktAccount(TraktAccount *account);
+    bool isTraktLoggedIn() const;
+    QCoro::Task<QString> getTraktStatus();
+    void logoutTrakt();
+    QCoro::Task<std::optional<QJsonObject>> startTraktDeviceFlow();
+    QCoro::Task<std::optional<QJsonObject>> pollTraktDeviceFlow(QString deviceCode, int interval, int expiresIn);
+    QCoro::Task<std::optional<QJsonArray>> getTraktRecommendations(QString kind);
+    QCoro::Task<std::optional<QJsonArray>> getTraktWatchlist(QString kind);
+    QCoro::Task<std::optional<QJsonArray>> getTraktHistory(QString kind);
+
     // Raw access by key in the current scope (profile map or preference store).
     std::optional<QVariant> rawValue(const QString &key) const;
 
@@ -126,4 +140,5 @@ private:
     int m_subtitleSize = 1;
     SubtitleStyleConfig m_style;
     std::optional<QString> m_passwordCache;
+    QPointer<TraktAccount> m_trakt;
 };

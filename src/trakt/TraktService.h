@@ -43,8 +43,8 @@ public:
     bool isAuthenticated() const override { return m_accessToken.has_value(); }
 
     // Device login and refresh.
-    QCoro::Task<std::optional<QJsonObject>> startDeviceFlow();
-    QCoro::Task<std::optional<QJsonObject>> pollDeviceFlow(QString deviceCode, int interval, int expiresIn);
+    QCoro::Task<std::optional<QJsonObject>> startDeviceFlow() override;
+    QCoro::Task<std::optional<QJsonObject>> pollDeviceFlow(QString deviceCode, int interval, int expiresIn) override;
     QCoro::Task<std::optional<QJsonObject>> refreshToken();
 
     // Writes: Sent on 2xx; see TraktWriteResult for the failure kinds.
@@ -55,9 +55,9 @@ public:
     QCoro::Task<TraktWriteResult> stopScrobble(QJsonObject ids, QString kind, double percent);
 
     // Reads.
-    QCoro::Task<std::optional<QJsonArray>> getHistory(QString kind);
-    QCoro::Task<std::optional<QJsonArray>> getWatchlist(QString kind);
-    QCoro::Task<std::optional<QJsonArray>> getRecommendations(QString kind);
+    QCoro::Task<std::optional<QJsonArray>> getHistory(QString kind) override;
+    QCoro::Task<std::optional<QJsonArray>> getWatchlist(QString kind) override;
+    QCoro::Task<std::optional<QJsonArray>> getRecommendations(QString kind) override;
     QCoro::Task<QJsonArray> getWatchedMovies();
     QCoro::Task<QJsonArray> getWatchedShows();
     QCoro::Task<QJsonArray> getPlaybackProgress(QString kind);

@@ -204,9 +204,15 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ctl->selectedSubtitleIndex(), -1, 2000);
 
         ctl->applyTrackSelection({{"audio", 0}, {"subtitle", 2}});
-        QTRY_COMPARE_WITH_TIMEOUT(ctl->subtitleText(), QStringLiteral("Ahoj světe"), 3000);
         // Subtitles are drawn under the overlay: let it hide (playing, pointer at rest).
         QTRY_VERIFY_WITH_TIMEOUT(!ctl->controlsVisible(), 3000);
+        // The clip is short and a slow machine may be near its end by now:
+        // go back to where the subtitle has seconds left (an engine seek
+        // leaves the overlay hidden).
+        QCoro::waitFor(PlayerManager::instance().player()->seek(1));
+        QTRY_COMPARE_WITH_TIMEOUT(ctl->subtitleText(), QStringLiteral("Ahoj světe"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(subtitleBox().height() > 0, 2000);
+        QVERIFY(!ctl->controlsVisible());
         QTest::qWait(100);
         QImage shot = m_view->grabWindow();
         shot.save(QDir::tempPath() + "/subtitle-40.png");

@@ -1,4 +1,5 @@
 #include "AppConfig.h"
+#include "SettingsService.h"
 #include "TraktService.h"
 #include "TraktTestSupport.h"
 
@@ -190,6 +191,26 @@ private Q_SLOTS:
         QVERIFY(!wait(m_trakt.pollDeviceFlow(denied.value("device_code").toString(), 5, 60)));
         QVERIFY(!wait(m_trakt.pollDeviceFlow(device, 5, 60)));
         QVERIFY(timer.elapsed() < 2000);
+    }
+
+    void settingsStoreForwards()
+    {
+        SettingsService settings;
+        // No client yet: logged out, nothing sent.
+        QVERIFY(!settings.isTraktLoggedIn());
+        QVERIFY(!wait(settings.getTraktWatchlist("movies")));
+        settings.setTraktAccount(&m_trakt);
+        QVERIFY(settings.isTraktLoggedIn());
+        QCOMPARE(wait(settings.getTraktStatus()), QStringLiteral("Přihlášen k Trakt"));
+        QCOMPARE(wait(settings.getTraktWatchlist("movies")), wait(m_trakt.getWatchlist("movies")));
+        QCOMPARE(wait(settings.getTraktHistory("shows")), wait(m_trakt.getHistory("shows")));
+        QVERIFY(wait(settings.getTraktRecommendations("movies")).has_value());
+        QCOMPARE(count("/trakt/recommendations/movies"), 1);
+        QVERIFY(wait(settings.startTraktDeviceFlow())->contains("user_code"));
+
+        settings.logoutTrakt();
+        QVERIFY(!m_trakt.isAuthenticated());
+        QCOMPARE(wait(settings.getTraktStatus()), QStringLiteral("Nepřihlášen"));
     }
 
     void collectionsFollowPages()
