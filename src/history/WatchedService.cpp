@@ -536,9 +536,10 @@ QCoro::Task<WatchedService::EntryResult> WatchedService::processSyncQueueItem(Sy
 
     // Mark the record synchronised, unless it changed while the request was
     // under way: that newer state has its own queue entry, and writing the
-    // copy loaded above would put the older position back.
+    // copy loaded above would put the older position back. The whole row is
+    // compared: two saves can fall within the same millisecond.
     const std::optional<WatchedItem> current = co_await m_db->getWatchedItem(item->id);
-    if (current && current->updatedAt == item->updatedAt && !current->syncedToTrakt) {
+    if (current && current->toMap() == item->toMap() && !current->syncedToTrakt) {
         const WatchedItem synced = current->copyWith({.syncedToTrakt = true});
         co_await m_db->updateWatchedItem(synced);
     }
