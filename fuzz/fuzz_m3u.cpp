@@ -1,0 +1,25 @@
+// The playlist reader: any text, never a crash, and every channel it gives
+// has a name and an address that is not a directive.
+#include "M3uReader.h"
+
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::optional<QList<LiveChannel>> channels = M3uReader::parse(text);
+    if (channels) {
+        for (const LiveChannel &c : *channels) {
+            if (c.name.trimmed().isEmpty() || c.url.isEmpty() || c.url.startsWith(QLatin1Char('#')) || c.id != c.url)
+                std::abort();
+        }
+    }
+    M3uReader::extractEpgUrl(text);
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("#EXTINF:")))
+            M3uReader::parseInfoLine(line.mid(8));
+    }
+    return 0;
+}
