@@ -3,6 +3,7 @@
 // are split into pieces, and a gzip-compressed guide must read exactly like
 // the same guide uncompressed.
 #include "EpgTime.h"
+#include "FuzzCheck.h"
 #include "GuideImporter.h"
 
 #include <QSet>
@@ -53,8 +54,7 @@ Outcome parse(const QByteArray &bytes, bool gzip, const QSet<QString> &monitored
         ok = parser.feed(bytes.constData() + at, std::min<qsizetype>(pieceSize, bytes.size() - at));
     out.ok = ok && parser.finish();
     out.error = parser.error();
-    if (out.ok && parser.programmes() != out.programmes.size())
-        std::abort();
+    fuzzCheck(!out.ok || parser.programmes() == out.programmes.size());
     return out;
 }
 
@@ -83,12 +83,6 @@ bool sameResult(const Outcome &a, const Outcome &b)
     return a.ok == b.ok && (!a.ok || a.programmes == b.programmes);
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -106,15 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         piece = 61; // keep byte-by-byte feeding to small inputs
 
     const Outcome whole = parse(body, false, monitored, int(std::max<qsizetype>(1, body.size())));
-    check(sameResult(parse(body, false, monitored, piece), whole));
+    fuzzCheck(sameResult(parse(body, false, monitored, piece), whole));
     switch (mode % 3) {
     case 1: { // the same guide compressed
         const QByteArray packed = gzipped(body);
-        check(sameResult(parse(packed, true, monitored, piece), whole));
+        fuzzCheck(sameResult(parse(packed, true, monitored, piece), whole));
         break;
     }
     case 2: // raw bytes read as gzip
-        check(sameResult(parse(body, true, monitored, piece),
+        fuzzCheck(sameResult(parse(body, true, monitored, piece),
                          parse(body, true, monitored, int(std::max<qsizetype>(1, body.size())))));
         break;
     default:

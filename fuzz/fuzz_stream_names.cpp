@@ -2,6 +2,7 @@
 // user's filter. Input: lines: the title, the year, and the file names (the
 // last byte and the length choose the options). Whatever comes back must be
 // among the files that went in.
+#include "FuzzCheck.h"
 #include "MediaTagParser.h"
 #include "StreamPreferenceFilter.h"
 #include "StreamProcessingService.h"
@@ -11,14 +12,6 @@
 #include <QStringList>
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -43,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         names.insert(name);
     }
     const QList<StreamInfo> streams = StreamProcessingService::process(items);
-    check(streams.size() == items.size());
+    fuzzCheck(streams.size() == items.size());
 
     const bool episode = control & 1;
     CustomFilterOptions options;
@@ -60,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         episode, streams, title, year, (control >> 2) % 4, (control >> 4) % 13, lines.value(2), lines.value(3),
         std::nullopt, chosen);
     for (const StreamInfo &s : ranked)
-        check(names.contains(s.name));
-    check(ranked.size() <= streams.size());
+        fuzzCheck(names.contains(s.name));
+    fuzzCheck(ranked.size() <= streams.size());
 
     const QList<StreamInfo> filtered = StreamPreferenceFilter::applyCustomFilter(streams, options);
-    check(filtered.size() <= streams.size());
-    check(StreamPreferenceFilter::sortStreamsByPreference(streams, options).size() == streams.size());
+    fuzzCheck(filtered.size() <= streams.size());
+    fuzzCheck(StreamPreferenceFilter::sortStreamsByPreference(streams, options).size() == streams.size());
     StreamProcessingService::normalize(title);
     return 0;
 }
