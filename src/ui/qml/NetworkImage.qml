@@ -3,9 +3,9 @@ import Qt5Compat.GraphicalEffects
 import Lumovka.Ui
 
 // A network image through the disk-backed cache (SVG drawn as a vector),
-// covering its box and clipped to `radius`, with a placeholder box while
-// loading and an error box when loading fails. `url` null shows the
-// placeholder only; an empty text is an address that cannot load (error box).
+// covering its box and clipped to `radius`, with a grey box and an icon
+// while loading and an error box when loading fails. `url` null shows the
+// grey box only; an empty text is an address that cannot load (error box).
 Item {
     id: root
     property var url: null
