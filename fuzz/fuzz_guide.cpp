@@ -5,13 +5,13 @@
 #include "EpgTime.h"
 #include "FuzzCheck.h"
 #include "GuideImporter.h"
+#include "GzipData.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <cstdlib>
-#include <zlib.h>
 
 namespace {
 
@@ -58,23 +58,6 @@ Outcome parse(const QByteArray &bytes, bool gzip, const QSet<QString> &monitored
     return out;
 }
 
-QByteArray gzipped(const QByteArray &plain)
-{
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        std::abort();
-    QByteArray out(int(deflateBound(&z, uLong(plain.size()))) + 32, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        std::abort();
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 // A failed source is rolled back whole, so only a success's programmes
 // count. Which of several faults is named first may depend on the pieces
 // (each piece is checked as UTF-8 before its markup is read).
@@ -103,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzCheck(sameResult(parse(body, false, monitored, piece), whole));
     switch (mode % 3) {
     case 1: { // the same guide compressed
-        const QByteArray packed = gzipped(body);
+        const QByteArray packed = GzipData::gzip(body);
         fuzzCheck(sameResult(parse(packed, true, monitored, piece), whole));
         break;
     }

@@ -41,6 +41,17 @@ void appendUnique(QStringList &list, const QString &item)
         list.append(item);
 }
 
+// Adds the hits whose link has not been seen yet, in their order.
+void appendNewHits(QList<RawStreamItem> &hits, QSet<QString> &seenLinks, const QList<RawStreamItem> &found)
+{
+    for (const RawStreamItem &item : found) {
+        if (seenLinks.contains(item.link))
+            continue;
+        seenLinks.insert(item.link);
+        hits.append(item);
+    }
+}
+
 QString errorText(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
@@ -143,12 +154,7 @@ QCoro::Task<QList<StreamInfo>> StreamSearchService::searchMovie(QString title, Q
             continue;
         try {
             const QList<RawStreamItem> found = co_await provider->search(query);
-            for (const RawStreamItem &item : found) {
-                if (seenLinks.contains(item.link))
-                    continue;
-                seenLinks.insert(item.link);
-                hits.append(item);
-            }
+            appendNewHits(hits, seenLinks, found);
             if (hits.size() > kEarlyStopHits && query.contains(year))
                 break;
         } catch (const std::exception &e) {
@@ -212,12 +218,7 @@ QCoro::Task<QList<StreamInfo>> StreamSearchService::searchEpisode(int episode, s
     for (const QString &query : episodeQueries(showName, showNameEn, season, episode)) {
         try {
             const QList<RawStreamItem> found = co_await provider->search(query);
-            for (const RawStreamItem &item : found) {
-                if (seenLinks.contains(item.link))
-                    continue;
-                seenLinks.insert(item.link);
-                hits.append(item);
-            }
+            appendNewHits(hits, seenLinks, found);
         } catch (const std::exception &) {
             // A failing query is skipped; the others still count.
         }

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QStringList>
+#include <QtGlobal>
 #include <exception>
 #include <optional>
 
@@ -39,5 +41,32 @@ T wait(QCoro::Task<T> task)
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
 }
+
+// Log capture: while started, every log line is kept (and still passed on
+// to the handler that was installed before).
+namespace LogCapture {
+inline QStringList &lines()
+{
+    static QStringList captured;
+    return captured;
+}
+inline QtMessageHandler &previous()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+inline void start()
+{
+    previous() = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        lines() << message;
+        if (previous())
+            previous()(type, context, message);
+    });
+}
+inline void stop()
+{
+    qInstallMessageHandler(previous());
+}
+} // namespace LogCapture
 
 } // namespace TestSupport

@@ -3,6 +3,7 @@
 #include "EpgDatabase.h"
 #include "EpgTime.h"
 #include "GuideImporter.h"
+#include "GzipData.h"
 #include "LiveTvService.h"
 #include "PreferenceStore.h"
 #include "ProfileService.h"
@@ -16,43 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
-#include <zlib.h>
 
 namespace {
 
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 32, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
-QByteArray gunzip(const QByteArray &data)
-{
-    z_stream z{};
-    inflateInit2(&z, 16 + MAX_WBITS);
-    QByteArray out;
-    char buf[65536];
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef *>(buf);
-        z.avail_out = sizeof buf;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(buf, qsizetype(sizeof buf - z.avail_out));
-    }
-    inflateEnd(&z);
-    return out;
-}
+using GzipData::gunzip;
+using GzipData::gzip;
 
 struct Row
 {

@@ -10,16 +10,6 @@
 #include <cmath>
 
 namespace {
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    g_messages << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 int count(const QString &pattern)
 {
     return int(Sandbox::requests(pattern).size());
@@ -43,7 +33,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(!Sandbox::base().isEmpty(), "needs the sandbox");
-        g_previous = qInstallMessageHandler(capture);
+        TestSupport::LogCapture::start();
         m_secrets << AppConfig::instance().traktClientSecret;
     }
 
@@ -340,11 +330,11 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previous);
+        TestSupport::LogCapture::stop();
         for (const QString &secret : std::as_const(m_secrets)) {
             if (secret.isEmpty())
                 continue;
-            for (const QString &line : std::as_const(g_messages))
+            for (const QString &line : std::as_const(TestSupport::LogCapture::lines()))
                 QVERIFY2(!line.contains(secret), qPrintable("a secret reached the log: " + line.left(80)));
         }
     }

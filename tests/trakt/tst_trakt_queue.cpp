@@ -7,17 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    g_messages << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-} // namespace
-
 class TestTraktQueue : public QObject
 {
     Q_OBJECT
@@ -33,7 +22,7 @@ private Q_SLOTS:
     {
         QVERIFY(!Sandbox::base().isEmpty());
         QCOMPARE(m_svc.traktClient(), static_cast<WatchedTraktClient *>(&m_trakt));
-        g_previous = qInstallMessageHandler(capture);
+        TestSupport::LogCapture::start();
     }
 
     void init()
@@ -43,7 +32,7 @@ private Q_SLOTS:
         const QJsonObject t = Sandbox::tokens("jana_novakova");
         m_trakt.setTokens(t.value("access_token").toString(), t.value("refresh_token").toString());
         wait(m_svc.switchProfile(m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()))));
-        g_messages.clear();
+        TestSupport::LogCapture::lines().clear();
     }
 
     void sendsWatchedAndProgress()
@@ -95,7 +84,8 @@ private Q_SLOTS:
         }
         wait(m_svc.forceSyncNow());
         QVERIFY(queue().isEmpty());
-        QVERIFY(g_messages.contains("[WatchedService] Removed from sync queue after 3 failed attempts: " + entry));
+        QVERIFY(TestSupport::LogCapture::lines().contains(
+            "[WatchedService] Removed from sync queue after 3 failed attempts: " + entry));
         QVERIFY(!item(film.id).syncedToTrakt);
         QCOMPARE(Sandbox::received().value("scrobble").toArray().size(), 3);
     }
@@ -154,7 +144,7 @@ private Q_SLOTS:
         Q_UNUSED(newer);
     }
 
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+    void cleanupTestCase() { TestSupport::LogCapture::stop(); }
 };
 
 QTEST_GUILESS_MAIN(TestTraktQueue)
