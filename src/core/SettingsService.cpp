@@ -208,7 +208,6 @@ const QList<SettingsService::Row> &SettingsService::table()
     Row{Setting::Name, QStringLiteral(key), Scope::scope, Kind::kind, QMetaType::fromType<Type>(),                   \
         QVariant::fromValue(Type(def)), QByteArrayLiteral(#notify)},
         LUMOVKA_SETTINGS(LUMOVKA_SETTING_ROW)
-#undef LUMOVKA_SETTING_ROW
     };
     return rows;
 }
@@ -373,10 +372,6 @@ void SettingsService::loadConfigs()
 #define LUMOVKA_SETTING_LOAD_Stored(...)
 #define LUMOVKA_SETTING_LOAD_ReadOnly(...)
     LUMOVKA_SETTINGS(LUMOVKA_SETTING_LOAD)
-#undef LUMOVKA_SETTING_LOAD
-#undef LUMOVKA_SETTING_LOAD_Style
-#undef LUMOVKA_SETTING_LOAD_Stored
-#undef LUMOVKA_SETTING_LOAD_ReadOnly
     setStyle(style);
     publishChanges();
 }
@@ -405,7 +400,6 @@ void SettingsService::publishChanges()
         Q_EMIT notify();                                                                                             \
         break;
             LUMOVKA_SETTINGS(LUMOVKA_SETTING_EMIT)
-#undef LUMOVKA_SETTING_EMIT
         }
     }
 }
@@ -418,10 +412,6 @@ void SettingsService::publishChanges()
 #define LUMOVKA_SETTING_READER_ReadOnly LUMOVKA_SETTING_READER_Stored
 #define LUMOVKA_SETTING_READER_Style(Name, Type, def, field) return m_style.field;
 LUMOVKA_SETTINGS(LUMOVKA_SETTING_READER)
-#undef LUMOVKA_SETTING_READER
-#undef LUMOVKA_SETTING_READER_Stored
-#undef LUMOVKA_SETTING_READER_ReadOnly
-#undef LUMOVKA_SETTING_READER_Style
 
 QVariant SettingsService::value(Setting setting) const
 {
@@ -430,7 +420,6 @@ QVariant SettingsService::value(Setting setting) const
     case Setting::Name:                                                                                              \
         return QVariant::fromValue(name());
         LUMOVKA_SETTINGS(LUMOVKA_SETTING_VALUE)
-#undef LUMOVKA_SETTING_VALUE
     }
     return {};
 }
@@ -461,10 +450,6 @@ bool SettingsService::store(Setting setting, const QVariant &value)
     const Row &r = row(Setting::Name);                                                                               \
     return writeValue(r.key, r.scope, RowCodec<Setting::Name, Type>::encode(*v, usesProfileFile(r.scope)));
         LUMOVKA_SETTINGS(LUMOVKA_SETTING_STORE)
-#undef LUMOVKA_SETTING_STORE
-#undef LUMOVKA_SETTING_STORE_Stored
-#undef LUMOVKA_SETTING_STORE_ReadOnly
-#undef LUMOVKA_SETTING_STORE_Style
     }
     return false;
 }
@@ -481,10 +466,6 @@ bool SettingsService::store(Setting setting, const QVariant &value)
     bool SettingsService::set##Name(Type value) { return store(Setting::Name, QVariant::fromValue(value)); }
 #define LUMOVKA_SETTING_WRITER_ReadOnly(Name, Type)
 LUMOVKA_SETTINGS(LUMOVKA_SETTING_WRITER)
-#undef LUMOVKA_SETTING_WRITER
-#undef LUMOVKA_SETTING_WRITER_Stored
-#undef LUMOVKA_SETTING_WRITER_Style
-#undef LUMOVKA_SETTING_WRITER_ReadOnly
 
 QString SettingsService::audioPassthroughMpvValue() const
 {

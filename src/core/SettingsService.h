@@ -69,8 +69,8 @@ public:
     // Writers. Stored rows: asynchronous, the store is initialised first.
     // Style rows: synchronous; the live style changes (and is announced)
     // first, then the key is written. Each gives whether the write succeeded.
-#define LUMOVKA_SETTING_WRITER(Name, name, Type, QmlType, key, def, Scope, Kind, ...) \
-    LUMOVKA_SETTINGS_BY_KIND(LUMOVKA_SETTING_WRITER_, Kind)(Name, Type)
+#define LUMOVKA_SETTING_WRITER(Name, name, Type, QmlType, key, def, scope, kind, ...) \
+    LUMOVKA_SETTINGS_BY_KIND(LUMOVKA_SETTING_WRITER_, kind)(Name, Type)
 #define LUMOVKA_SETTING_WRITER_Stored(Name, Type) QCoro::Task<bool> set##Name(Type value);
 #define LUMOVKA_SETTING_WRITER_Style(Name, Type) bool set##Name(Type value);
 #define LUMOVKA_SETTING_WRITER_ReadOnly(Name, Type)
