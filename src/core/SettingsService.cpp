@@ -12,50 +12,14 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <algorithm>
+#include <type_traits>
 #include <stdexcept>
+
+using Setting = SettingsService::Setting;
 
 namespace {
 
-const QString kUiScale = QStringLiteral("ui_scale");
-const QString kAutoUiScale = QStringLiteral("auto_ui_scale");
-const QString kSubtitleSize = QStringLiteral("subtitle_size");
-const QString kSubFontSize = QStringLiteral("subtitle_font_size");
-const QString kSubColor = QStringLiteral("subtitle_color");
-const QString kSubBgColor = QStringLiteral("subtitle_bg_color");
-const QString kSubWeight = QStringLiteral("subtitle_font_weight");
-const QString kSubAlign = QStringLiteral("subtitle_text_align");
-const QString kSubPadding = QStringLiteral("subtitle_padding");
-const QString kSubLetter = QStringLiteral("subtitle_letter_spacing");
-const QString kSubWord = QStringLiteral("subtitle_word_spacing");
-const QString kSubLine = QStringLiteral("subtitle_line_height");
-const QString kHdr = QStringLiteral("hdr_tone_mapping");
-const QString kPassthrough = QStringLiteral("audio_passthrough");
-const QString kExclusive = QStringLiteral("audio_exclusive");
-const QString kHwDec = QStringLiteral("hw_dec_mode");
-const QString kVideoSync = QStringLiteral("video_sync_mode");
-const QString kRenderDriver = QStringLiteral("render_driver");
-const QString kHwAccel = QStringLiteral("hardware_acceleration");
-const QString kBufferSize = QStringLiteral("buffer_size");
-const QString kLiveTvSources = QStringLiteral("live_tv_sources");
-const QString kDiscord = QStringLiteral("discord_rpc_enabled");
-const QString kDebug = QStringLiteral("debug_mode");
-const QString kWebshareUser = QStringLiteral("webshare_user");
 const QString kWebsharePass = QStringLiteral("webshare_pass");
-const QString kActiveProvider = QStringLiteral("active_provider");
-
-// Keys holding doubles: JSON readers give integral numbers back as
-// integers, so these are turned into doubles again on load and the file
-// keeps writing them with a fraction.
-bool isDoubleKey(const QString &key)
-{
-    return key == kUiScale || key == kSubFontSize || key == kSubPadding || key == kSubLetter || key == kSubWord
-           || key == kSubLine;
-}
-
-bool isGlobalKey(const QString &key)
-{
-    return key == kDiscord || key == kDebug || key == kWebshareUser || key == kActiveProvider;
-}
 
 bool isNumber(const QVariant &v)
 {
@@ -72,7 +36,186 @@ bool isNumber(const QVariant &v)
     }
 }
 
+// How a value type is kept: decode() gives none for a stored value of
+// another type (the reader then gives the default); encode() gives what is
+// stored, in "settings.json" when inProfileFile, else in the preference store.
+template <typename T>
+struct Codec;
+
+template <>
+struct Codec<bool>
+{
+    static std::optional<bool> decode(const QVariant &v)
+    {
+        return v.typeId() == QMetaType::Bool ? std::optional<bool>(v.toBool()) : std::nullopt;
+    }
+    static QVariant encode(bool v, bool) { return v; }
+};
+
+template <>
+struct Codec<int>
+{
+    static std::optional<int> decode(const QVariant &v)
+    {
+        return isNumber(v) ? std::optional<int>(int(v.toLongLong())) : std::nullopt;
+    }
+    static QVariant encode(int v, bool) { return QVariant(qint64(v)); }
+};
+
+// 32-bit ARGB colours, stored as a whole number.
+template <>
+struct Codec<quint32>
+{
+    static std::optional<quint32> decode(const QVariant &v)
+    {
+        return isNumber(v) ? std::optional<quint32>(quint32(v.toLongLong())) : std::nullopt;
+    }
+    static QVariant encode(quint32 v, bool) { return QVariant(qint64(v)); }
+};
+
+template <>
+struct Codec<double>
+{
+    static std::optional<double> decode(const QVariant &v)
+    {
+        return isNumber(v) ? std::optional<double>(v.toDouble()) : std::nullopt;
+    }
+    static QVariant encode(double v, bool) { return QVariant(v); }
+};
+
+template <>
+struct Codec<QString>
+{
+    static std::optional<QString> decode(const QVariant &v)
+    {
+        return v.typeId() == QMetaType::QString ? std::optional<QString>(v.toString()) : std::nullopt;
+    }
+    static QVariant encode(const QString &v, bool) { return QVariant(v); }
+};
+
+template <>
+struct Codec<StorageProvider>
+{
+    static std::optional<StorageProvider> decode(const QVariant &v)
+    {
+        return v.typeId() == QMetaType::QString ? storageProviderFromName(v.toString()) : std::nullopt;
+    }
+    static QVariant encode(StorageProvider v, bool) { return storageProviderName(v); }
+};
+
+// Playlist sources: a JSON array of objects in "settings.json", a list of
+// JSON texts in the preference store.
+template <>
+struct Codec<QJsonArray>
+{
+    static std::optional<QJsonArray> decode(const QVariant &v)
+    {
+        if (v.typeId() != QMetaType::QVariantList && v.typeId() != QMetaType::QStringList)
+            return std::nullopt;
+        QJsonArray out;
+        for (const QVariant &item : v.toList()) {
+            if (item.typeId() == QMetaType::QVariantMap) {
+                out.append(QJsonObject::fromVariantMap(item.toMap()));
+                continue;
+            }
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(item.toString().toUtf8(), &error);
+            if (!doc.isObject()) {
+                qInfo().noquote() << "Error parsing liveTvSources: "
+                                         + (error.error != QJsonParseError::NoError ? error.errorString()
+                                                                                    : QStringLiteral("not an object"));
+                return std::nullopt;
+            }
+            out.append(doc.object());
+        }
+        return out;
+    }
+    static QVariant encode(const QJsonArray &sources, bool inProfileFile)
+    {
+        if (inProfileFile)
+            return sources.toVariantList();
+        QStringList texts;
+        for (const QJsonValue &source : sources)
+            texts << QString::fromUtf8(JsonText::serialize(source, false));
+        return texts;
+    }
+};
+
+// A row's codec: its type's, except for the two subtitle choices kept as an
+// index into their list (-1 for a value outside it, clamped when loaded).
+template <Setting S, typename T>
+struct RowCodec : Codec<T>
+{
+};
+
+template <>
+struct RowCodec<Setting::SubtitleFontWeight, int>
+{
+    static std::optional<int> decode(const QVariant &v)
+    {
+        if (!isNumber(v))
+            return std::nullopt;
+        return SubtitleStyleConfig::kWeights[std::clamp<qint64>(v.toLongLong(), 0, 2)];
+    }
+    static QVariant encode(int weight, bool)
+    {
+        const auto &weights = SubtitleStyleConfig::kWeights;
+        const auto *it = std::find(std::begin(weights), std::end(weights), weight);
+        return QVariant(qint64(it == std::end(weights) ? -1 : it - std::begin(weights)));
+    }
+};
+
+template <>
+struct RowCodec<Setting::SubtitleTextAlign, int>
+{
+    static std::optional<int> decode(const QVariant &v)
+    {
+        return isNumber(v) ? std::optional<int>(int(std::clamp<qint64>(v.toLongLong(), 0, 2))) : std::nullopt;
+    }
+    static QVariant encode(int align, bool) { return QVariant(qint64(align >= 0 && align <= 2 ? align : -1)); }
+};
+
+template <Setting S, typename T>
+T decodeOr(const std::optional<QVariant> &stored, T def)
+{
+    if (stored) {
+        if (auto v = RowCodec<S, T>::decode(*stored))
+            return *v;
+    }
+    return def;
+}
+
+// A value handed to store(): of the row's type, or any number for a
+// numeric row.
+template <typename T>
+std::optional<T> variantAs(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<T>())
+        return v.value<T>();
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+        if (isNumber(v))
+            return v.value<T>();
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+const QList<SettingsService::Row> &SettingsService::table()
+{
+    static const QList<Row> rows = {
+#define LUMOVKA_SETTING_ROW(Name, name, Type, QmlType, key, def, scope, kind, notify, field)                         \
+    Row{Setting::Name, QStringLiteral(key), Scope::scope, Kind::kind, QMetaType::fromType<Type>(),                   \
+        QVariant::fromValue(Type(def)), QByteArrayLiteral(#notify)},
+        LUMOVKA_SETTINGS(LUMOVKA_SETTING_ROW)
+    };
+    return rows;
+}
+
+const SettingsService::Row &SettingsService::row(Setting setting)
+{
+    return table().at(int(setting));
+}
 
 SettingsService &SettingsService::instance()
 {
@@ -81,14 +224,39 @@ SettingsService &SettingsService::instance()
 }
 
 SettingsService::SettingsService(PreferenceStore *store, QObject *parent)
-    : QObject(parent), m_store(store)
+    : QObject(parent)
 {
+    for (const Row &r : table())
+        m_published << value(r.setting);
+    if (store)
+        watchStore(store);
+}
+
+void SettingsService::watchStore(PreferenceStore *store)
+{
+    m_store = store;
+    // Global keys also change through their other users (start-up, welcome).
+    connect(m_store, &PreferenceStore::changed, this, [this](const QString &key) {
+        const auto &rows = table();
+        if (m_initialized && std::any_of(rows.cbegin(), rows.cend(), [&](const Row &r) { return r.key == key; }))
+            publishChanges();
+    });
 }
 
 void SettingsService::ensureStore()
 {
     if (!m_store)
-        m_store = &PreferenceStore::instance();
+        watchStore(&PreferenceStore::instance());
+}
+
+void SettingsService::initialize()
+{
+    if (m_initialized)
+        return;
+    ensureStore();
+    m_initialized = true;
+    loadConfigs();
+    qInfo().noquote() << "SettingsService: Initialized successfully";
 }
 
 QCoro::Task<void> SettingsService::init()
@@ -96,10 +264,7 @@ QCoro::Task<void> SettingsService::init()
     if (m_initialized)
         co_return;
     try {
-        ensureStore();
-        m_initialized = true;
-        loadConfigs();
-        qInfo().noquote() << "SettingsService: Initialized successfully";
+        initialize();
     } catch (const std::exception &e) {
         qInfo().noquote() << "SettingsService: Failed to initialize: " + QString::fromUtf8(e.what());
         throw;
@@ -123,24 +288,28 @@ QCoro::Task<void> SettingsService::switchProfile(const QString &profileFolder)
         const QVariant parsed = JsonText::parse(file.readAll(), &error);
         if (parsed.typeId() == QMetaType::QVariantMap) {
             m_profileMap = parsed.toMap();
-            for (auto it = m_profileMap.begin(); it != m_profileMap.end(); ++it) {
-                if (isDoubleKey(it.key()) && isNumber(it.value()))
-                    it.value() = it.value().toDouble();
+            // JSON gives integral numbers back as integers: doubles become
+            // doubles again, so that the file keeps writing them with a fraction.
+            for (const Row &r : table()) {
+                auto it = m_profileMap.find(r.key);
+                if (r.type == QMetaType::fromType<double>() && it != m_profileMap.end() && isNumber(*it))
+                    *it = it->toDouble();
             }
+        } else {
+            qInfo().noquote() << "Error loading profile settings: "
+                                     + (error.isEmpty() ? QStringLiteral("not an object") : error);
         }
-        else
-            qInfo().noquote() << "Error loading profile settings: " + (error.isEmpty() ? QStringLiteral("not an object") : error);
     } else {
         qInfo().noquote() << "Error loading profile settings: " + file.errorString();
     }
     loadConfigs();
 }
 
-std::optional<QVariant> SettingsService::getValue(const QString &key) const
+std::optional<QVariant> SettingsService::getValue(const QString &key, Scope scope) const
 {
     if (!m_initialized || !m_store)
         return std::nullopt;
-    if (!m_profileFile.isEmpty() && !isGlobalKey(key)) {
+    if (usesProfileFile(scope)) {
         const auto it = m_profileMap.constFind(key);
         if (it == m_profileMap.constEnd())
             return std::nullopt;
@@ -151,9 +320,16 @@ std::optional<QVariant> SettingsService::getValue(const QString &key) const
     return m_store->value(key);
 }
 
+std::optional<QVariant> SettingsService::storedValue(Setting setting) const
+{
+    const Row &r = row(setting);
+    return getValue(r.key, r.scope);
+}
+
 std::optional<QVariant> SettingsService::rawValue(const QString &key) const
 {
-    return getValue(key);
+    const auto it = std::find_if(table().cbegin(), table().cend(), [&](const Row &r) { return r.key == key; });
+    return getValue(key, it == table().cend() ? Scope::Profile : it->scope);
 }
 
 bool SettingsService::writeProfileFile()
@@ -166,69 +342,38 @@ bool SettingsService::writeProfileFile()
     return true;
 }
 
-bool SettingsService::setValue(const QString &key, const QVariant &value)
+bool SettingsService::writeValue(const QString &key, Scope scope, const QVariant &encoded)
 {
     ensureStore();
-    if (!m_profileFile.isEmpty() && !isGlobalKey(key)) {
-        m_profileMap.insert(key, value);
-        return writeProfileFile();
-    }
-    return m_store->setValue(key, value);
-}
-
-double SettingsService::readDouble(const QString &key, double def) const
-{
-    const auto v = getValue(key);
-    return v && isNumber(*v) ? v->toDouble() : def;
-}
-
-qint64 SettingsService::readInt(const QString &key, qint64 def) const
-{
-    const auto v = getValue(key);
-    return v && isNumber(*v) ? v->toLongLong() : def;
-}
-
-bool SettingsService::readBool(const QString &key, bool def) const
-{
-    const auto v = getValue(key);
-    return v && v->typeId() == QMetaType::Bool ? v->toBool() : def;
-}
-
-QString SettingsService::readString(const QString &key, const QString &def) const
-{
-    const auto v = getValue(key);
-    return v && v->typeId() == QMetaType::QString ? v->toString() : def;
+    if (!usesProfileFile(scope))
+        return m_store->setValue(key, encoded);
+    const auto previous = m_profileMap.constFind(key);
+    const std::optional<QVariant> old = previous != m_profileMap.cend() ? std::optional<QVariant>(*previous) : std::nullopt;
+    m_profileMap.insert(key, encoded);
+    if (writeProfileFile())
+        return true;
+    // The file keeps the old value, and so does the map.
+    if (old)
+        m_profileMap.insert(key, *old);
+    else
+        m_profileMap.remove(key);
+    return false;
 }
 
 void SettingsService::loadConfigs()
 {
+    // Weight and alignment indices are clamped by their codecs, so a stored
+    // -1 gives normal weight or left alignment.
     SubtitleStyleConfig style;
-    style.fontSize = readDouble(kSubFontSize, 22.0);
-    style.color = quint32(readInt(kSubColor, 0xFFFFFFFFLL));
-    style.backgroundColor = quint32(readInt(kSubBgColor, 0xAA000000LL));
-    style.fontWeight = SubtitleStyleConfig::kWeights[std::clamp<qint64>(readInt(kSubWeight, 0), 0, 2)];
-    style.textAlign = int(std::clamp<qint64>(readInt(kSubAlign, 1), 0, 2));
-    style.padding = readDouble(kSubPadding, 24.0);
-    style.letterSpacing = readDouble(kSubLetter, 0.0);
-    style.wordSpacing = readDouble(kSubWord, 0.0);
-    style.height = readDouble(kSubLine, 1.4);
+#define LUMOVKA_SETTING_LOAD(Name, name, Type, QmlType, key, def, scope, kind, notify, field)                        \
+    LUMOVKA_SETTINGS_BY_KIND(LUMOVKA_SETTING_LOAD_, kind)(Name, Type, def, field)
+#define LUMOVKA_SETTING_LOAD_Style(Name, Type, def, field)                                                            \
+    style.field = decodeOr<Setting::Name, Type>(storedValue(Setting::Name), Type(def));
+#define LUMOVKA_SETTING_LOAD_Stored(...)
+#define LUMOVKA_SETTING_LOAD_ReadOnly(...)
+    LUMOVKA_SETTINGS(LUMOVKA_SETTING_LOAD)
     setStyle(style);
-
-    const double scale = readDouble(kUiScale, 1.0);
-    if (scale != m_uiScale) {
-        m_uiScale = scale;
-        Q_EMIT uiScaleChanged();
-    }
-    const bool autoScale = readBool(kAutoUiScale, true);
-    if (autoScale != m_autoUiScale) {
-        m_autoUiScale = autoScale;
-        Q_EMIT autoUiScaleChanged();
-    }
-    const int size = int(readInt(kSubtitleSize, 1));
-    if (size != m_subtitleSize) {
-        m_subtitleSize = size;
-        Q_EMIT subtitleSizeChanged();
-    }
+    publishChanges();
 }
 
 void SettingsService::setStyle(const SubtitleStyleConfig &style)
@@ -239,9 +384,88 @@ void SettingsService::setStyle(const SubtitleStyleConfig &style)
     Q_EMIT subtitleStyleChanged();
 }
 
-int SettingsService::subtitleSizeIndex() const { return int(readInt(kSubtitleSize, 1)); }
-QString SettingsService::hdrToneMapping() const { return readString(kHdr, QStringLiteral("auto")); }
-QString SettingsService::audioPassthrough() const { return readString(kPassthrough, QStringLiteral("disabled")); }
+void SettingsService::publishChanges()
+{
+    for (const Row &r : table()) {
+        if (r.kind == Kind::Style)
+            continue;
+        const QVariant now = value(r.setting);
+        QVariant &published = m_published[int(r.setting)];
+        if (now == published)
+            continue;
+        published = now;
+        switch (r.setting) {
+#define LUMOVKA_SETTING_EMIT(Name, name, Type, QmlType, key, def, scope, kind, notify, field)                         \
+    case Setting::Name:                                                                                              \
+        Q_EMIT notify();                                                                                             \
+        break;
+            LUMOVKA_SETTINGS(LUMOVKA_SETTING_EMIT)
+        }
+    }
+}
+
+// Readers.
+#define LUMOVKA_SETTING_READER(Name, name, Type, QmlType, key, def, scope, kind, notify, field)                      \
+    Type SettingsService::name() const { LUMOVKA_SETTINGS_BY_KIND(LUMOVKA_SETTING_READER_, kind)(Name, Type, def, field) }
+#define LUMOVKA_SETTING_READER_Stored(Name, Type, def, field)                                                         \
+    return decodeOr<Setting::Name, Type>(storedValue(Setting::Name), Type(def));
+#define LUMOVKA_SETTING_READER_ReadOnly LUMOVKA_SETTING_READER_Stored
+#define LUMOVKA_SETTING_READER_Style(Name, Type, def, field) return m_style.field;
+LUMOVKA_SETTINGS(LUMOVKA_SETTING_READER)
+
+QVariant SettingsService::value(Setting setting) const
+{
+    switch (setting) {
+#define LUMOVKA_SETTING_VALUE(Name, name, ...)                                                                        \
+    case Setting::Name:                                                                                              \
+        return QVariant::fromValue(name());
+        LUMOVKA_SETTINGS(LUMOVKA_SETTING_VALUE)
+    }
+    return {};
+}
+
+// Writers.
+bool SettingsService::store(Setting setting, const QVariant &value)
+{
+    switch (setting) {
+#define LUMOVKA_SETTING_STORE(Name, name, Type, QmlType, key, def, scope, kind, notify, field)                       \
+    case Setting::Name: {                                                                                            \
+        const std::optional<Type> v = variantAs<Type>(value);                                                        \
+        if (!v)                                                                                                      \
+            return false;                                                                                            \
+        LUMOVKA_SETTINGS_BY_KIND(LUMOVKA_SETTING_STORE_, kind)(Name, Type, field)                                     \
+    }
+#define LUMOVKA_SETTING_STORE_Stored(Name, Type, field)                                                               \
+    initialize();                                                                                                    \
+    const Row &r = row(Setting::Name);                                                                               \
+    const bool ok = writeValue(r.key, r.scope, RowCodec<Setting::Name, Type>::encode(*v, usesProfileFile(r.scope))); \
+    if (ok)                                                                                                          \
+        publishChanges();                                                                                            \
+    return ok;
+#define LUMOVKA_SETTING_STORE_ReadOnly(...) return false;
+#define LUMOVKA_SETTING_STORE_Style(Name, Type, field)                                                                \
+    SubtitleStyleConfig style = m_style;                                                                             \
+    style.field = *v;                                                                                                \
+    setStyle(style);                                                                                                 \
+    const Row &r = row(Setting::Name);                                                                               \
+    return writeValue(r.key, r.scope, RowCodec<Setting::Name, Type>::encode(*v, usesProfileFile(r.scope)));
+        LUMOVKA_SETTINGS(LUMOVKA_SETTING_STORE)
+    }
+    return false;
+}
+
+#define LUMOVKA_SETTING_WRITER(Name, name, Type, QmlType, key, def, scope, kind, notify, field)                      \
+    LUMOVKA_SETTINGS_BY_KIND(LUMOVKA_SETTING_WRITER_, kind)(Name, Type)
+#define LUMOVKA_SETTING_WRITER_Stored(Name, Type)                                                                     \
+    QCoro::Task<bool> SettingsService::set##Name(Type value)                                                         \
+    {                                                                                                                \
+        co_await init();                                                                                             \
+        co_return store(Setting::Name, QVariant::fromValue(value));                                                  \
+    }
+#define LUMOVKA_SETTING_WRITER_Style(Name, Type)                                                                      \
+    bool SettingsService::set##Name(Type value) { return store(Setting::Name, QVariant::fromValue(value)); }
+#define LUMOVKA_SETTING_WRITER_ReadOnly(Name, Type)
+LUMOVKA_SETTINGS(LUMOVKA_SETTING_WRITER)
 
 QString SettingsService::audioPassthroughMpvValue() const
 {
@@ -252,57 +476,6 @@ QString SettingsService::audioPassthroughMpvValue() const
         return QStringLiteral("ac3,dts,eac3,truehd,dtshd");
     return QString();
 }
-
-bool SettingsService::audioExclusive() const { return readBool(kExclusive, false); }
-QString SettingsService::hwDecMode() const { return readString(kHwDec, QStringLiteral("auto")); }
-QString SettingsService::videoSyncMode() const { return readString(kVideoSync, QStringLiteral("audio")); }
-QString SettingsService::renderDriver() const { return readString(kRenderDriver, QStringLiteral("gpu")); }
-bool SettingsService::hardwareAcceleration() const { return readBool(kHwAccel, false); }
-int SettingsService::bufferSize() const { return int(readInt(kBufferSize, 32)); }
-bool SettingsService::discordRpcEnabled() const { return readBool(kDiscord, true); }
-bool SettingsService::debugMode() const { return readBool(kDebug, false); }
-QString SettingsService::webshareUsername() const { return readString(kWebshareUser, QString()); }
-
-QJsonArray SettingsService::liveTvSourcesJson() const
-{
-    const auto v = getValue(kLiveTvSources);
-    if (!v || (v->typeId() != QMetaType::QVariantList && v->typeId() != QMetaType::QStringList))
-        return {};
-    QJsonArray out;
-    for (const QVariant &item : v->toList()) {
-        if (item.typeId() == QMetaType::QVariantMap) {
-            out.append(QJsonObject::fromVariantMap(item.toMap()));
-            continue;
-        }
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(item.toString().toUtf8(), &error);
-        if (!doc.isObject()) {
-            qInfo().noquote() << "Error parsing liveTvSources: "
-                                 + (error.error != QJsonParseError::NoError ? error.errorString()
-                                                                            : QStringLiteral("not an object"));
-            return {};
-        }
-        out.append(doc.object());
-    }
-    return out;
-}
-
-QString SettingsService::providerName(Provider p)
-{
-    return p == Provider::Prehrajto ? QStringLiteral("prehrajto") : QStringLiteral("webshare");
-}
-
-SettingsService::Provider SettingsService::activeProvider() const
-{
-    const QString name = readString(kActiveProvider, QStringLiteral("webshare"));
-    for (Provider p : {Provider::Webshare, Provider::Prehrajto}) {
-        if (providerName(p) == name)
-            return p;
-    }
-    return Provider::Webshare;
-}
-
-QString SettingsService::activeProviderId() const { return providerName(activeProvider()); }
 
 QCoro::Task<QString> SettingsService::getWebshareUsername()
 {
@@ -335,121 +508,15 @@ QCoro::Task<bool> SettingsService::getDebugMode()
     co_return debugMode();
 }
 
-QCoro::Task<void> SettingsService::setUiScale(double value)
+QCoro::Task<bool> SettingsService::setWebshareCredentials(const QString &user, const QString &password)
 {
     co_await init();
-    setValue(kUiScale, QVariant(value));
-    if (value != m_uiScale) {
-        m_uiScale = value;
-        Q_EMIT uiScaleChanged();
-    }
-}
-
-QCoro::Task<void> SettingsService::setAutoUiScale(bool flag)
-{
-    co_await init();
-    setValue(kAutoUiScale, flag);
-    if (flag != m_autoUiScale) {
-        m_autoUiScale = flag;
-        Q_EMIT autoUiScaleChanged();
-    }
-}
-
-QCoro::Task<void> SettingsService::setHdrToneMapping(const QString &value) { co_await init(); setValue(kHdr, value); }
-QCoro::Task<void> SettingsService::setAudioPassthrough(const QString &value) { co_await init(); setValue(kPassthrough, value); }
-QCoro::Task<void> SettingsService::setAudioExclusive(bool flag) { co_await init(); setValue(kExclusive, flag); }
-QCoro::Task<void> SettingsService::setHwDecMode(const QString &value) { co_await init(); setValue(kHwDec, value); }
-QCoro::Task<void> SettingsService::setVideoSyncMode(const QString &value) { co_await init(); setValue(kVideoSync, value); }
-QCoro::Task<void> SettingsService::setRenderDriver(const QString &value) { co_await init(); setValue(kRenderDriver, value); }
-QCoro::Task<void> SettingsService::setHardwareAcceleration(bool flag) { co_await init(); setValue(kHwAccel, flag); }
-QCoro::Task<void> SettingsService::setBufferSize(int mib) { co_await init(); setValue(kBufferSize, QVariant(qint64(mib))); }
-
-QCoro::Task<void> SettingsService::setLiveTvSourcesJson(const QJsonArray &sources)
-{
-    co_await init();
-    if (!m_profileFile.isEmpty()) {
-        setValue(kLiveTvSources, sources.toVariantList());
-        co_return;
-    }
-    QStringList texts;
-    for (const QJsonValue &source : sources)
-        texts << QString::fromUtf8(JsonText::serialize(source, false));
-    m_store->setStringList(kLiveTvSources, texts);
-}
-
-QCoro::Task<void> SettingsService::setDiscordRpcEnabled(bool flag) { co_await init(); setValue(kDiscord, flag); }
-QCoro::Task<void> SettingsService::setDebugMode(bool flag) { co_await init(); setValue(kDebug, flag); }
-QCoro::Task<void> SettingsService::setActiveProvider(Provider provider)
-{
-    co_await init();
-    setValue(kActiveProvider, providerName(provider));
-}
-
-QCoro::Task<void> SettingsService::setWebshareCredentials(const QString &user, const QString &password)
-{
-    co_await init();
-    setValue(kWebshareUser, user);
-    co_await SecretStore::instance().write(kWebsharePass, password);
+    const bool userKept = store(Setting::WebshareUsername, user);
+    const bool passwordKept = co_await SecretStore::instance().write(kWebsharePass, password);
     m_store->remove(kWebsharePass);
-    m_passwordCache = password;
-}
-
-// Subtitle style: publish first, then write without waiting (the write is
-// synchronous and atomic on this thread, so writes can never interleave).
-void SettingsService::setSubtitleFontSize(double size)
-{
-    auto s = m_style; s.fontSize = size; setStyle(s);
-    setValue(kSubFontSize, QVariant(size));
-}
-
-void SettingsService::setSubtitleColor(quint32 argb)
-{
-    auto s = m_style; s.color = argb; setStyle(s);
-    setValue(kSubColor, QVariant(qint64(argb)));
-}
-
-void SettingsService::setSubtitleBackgroundColor(quint32 argb)
-{
-    auto s = m_style; s.backgroundColor = argb; setStyle(s);
-    setValue(kSubBgColor, QVariant(qint64(argb)));
-}
-
-void SettingsService::setSubtitleFontWeight(int weight)
-{
-    auto s = m_style; s.fontWeight = weight; setStyle(s);
-    const auto *it = std::find(std::begin(SubtitleStyleConfig::kWeights), std::end(SubtitleStyleConfig::kWeights), weight);
-    const qint64 index = it == std::end(SubtitleStyleConfig::kWeights) ? -1 : it - std::begin(SubtitleStyleConfig::kWeights);
-    setValue(kSubWeight, QVariant(index));
-}
-
-void SettingsService::setSubtitleTextAlign(int align)
-{
-    auto s = m_style; s.textAlign = align; setStyle(s);
-    setValue(kSubAlign, QVariant(qint64(align >= 0 && align <= 2 ? align : -1)));
-}
-
-void SettingsService::setSubtitlePadding(double padding)
-{
-    auto s = m_style; s.padding = padding; setStyle(s);
-    setValue(kSubPadding, QVariant(padding));
-}
-
-void SettingsService::setSubtitleLetterSpacing(double value)
-{
-    auto s = m_style; s.letterSpacing = value; setStyle(s);
-    setValue(kSubLetter, QVariant(value));
-}
-
-void SettingsService::setSubtitleWordSpacing(double value)
-{
-    auto s = m_style; s.wordSpacing = value; setStyle(s);
-    setValue(kSubWord, QVariant(value));
-}
-
-void SettingsService::setSubtitleLineHeight(double value)
-{
-    auto s = m_style; s.height = value; setStyle(s);
-    setValue(kSubLine, QVariant(value));
+    if (passwordKept)
+        m_passwordCache = password;
+    co_return userKept && passwordKept;
 }
 
 void SettingsService::resetSubtitleStyleConfig()
@@ -459,11 +526,7 @@ void SettingsService::resetSubtitleStyleConfig()
 
 void SettingsService::initializeSubtitleSizeNotifier()
 {
-    const int size = subtitleSizeIndex();
-    if (size != m_subtitleSize) {
-        m_subtitleSize = size;
-        Q_EMIT subtitleSizeChanged();
-    }
+    publishChanges();
 }
 
 void SettingsService::setTraktAccount(TraktAccount *account)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "SettingsTable.h"
+#include "StorageProviderKind.h"
 #include "SubtitleStyleConfig.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,19 +18,38 @@
 class PreferenceStore;
 class TraktAccount;
 
-// User preferences by key. Keys of profile scope live in the active profile's
-// "settings.json" once a profile is active, and in the preference store
-// before that; global keys always live in the preference store. The
-// Webshare password lives in the protected credential store.
+// User preferences, one typed reader, writer and change signal for each row
+// of the settings table (SettingsTable.h). Keys of profile scope live in the
+// active profile's "settings.json" once a profile is active, and in the
+// preference store before that; global keys always live in the preference
+// store. The Webshare password lives in the protected credential store.
+//
+// Writers report whether the value reached the disk: on a failed write the
+// stored value stays as it was (the live subtitle style alone keeps the new
+// value, as it is published before the write).
 class SettingsService : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(double uiScale READ uiScale NOTIFY uiScaleChanged)
-    Q_PROPERTY(bool autoUiScale READ autoUiScale NOTIFY autoUiScaleChanged)
-    Q_PROPERTY(int subtitleSize READ subtitleSize NOTIFY subtitleSizeChanged)
-    Q_PROPERTY(SubtitleStyleConfig subtitleStyle READ subtitleStyleConfig NOTIFY subtitleStyleChanged)
 public:
-    enum class Provider { Webshare, Prehrajto };
+    enum class Scope { Profile, Global };
+    enum class Kind { Stored, ReadOnly, Style };
+#define LUMOVKA_SETTING_ENUM(Name, ...) Name,
+    enum class Setting { LUMOVKA_SETTINGS(LUMOVKA_SETTING_ENUM) };
+#undef LUMOVKA_SETTING_ENUM
+
+    // One row of the table, for code that walks every setting.
+    struct Row
+    {
+        Setting setting;
+        QString key;
+        Scope scope;
+        Kind kind;
+        QMetaType type;
+        QVariant defaultValue;
+        QByteArray notify;
+    };
+    static const QList<Row> &table();
+    static const Row &row(Setting setting);
 
     static SettingsService &instance();
     // Tests may build a private instance over their own store.
@@ -37,65 +60,48 @@ public:
     QCoro::Task<void> switchProfile(const QString &profileFolder);
     QString profileSettingsPath() const { return m_profileFile; }
 
-    // Live values.
-    double uiScale() const { return m_uiScale; }
-    bool autoUiScale() const { return m_autoUiScale; }
-    int subtitleSize() const { return m_subtitleSize; }
-    SubtitleStyleConfig subtitleStyleConfig() const { return m_style; }
+    // Readers (defaults while uninitialised or absent); Style rows read the
+    // live subtitle style.
+#define LUMOVKA_SETTING_READER(Name, name, Type, ...) Type name() const;
+    LUMOVKA_SETTINGS(LUMOVKA_SETTING_READER)
+#undef LUMOVKA_SETTING_READER
 
-    // Readers (defaults when uninitialised or absent).
-    int subtitleSizeIndex() const;
-    QString hdrToneMapping() const;
-    QString audioPassthrough() const;
+    // Writers. Stored rows: asynchronous, the store is initialised first.
+    // Style rows: synchronous; the live style changes (and is announced)
+    // first, then the key is written. Each gives whether the write succeeded.
+#define LUMOVKA_SETTING_WRITER(Name, name, Type, QmlType, key, def, scope, kind, ...) \
+    LUMOVKA_SETTINGS_BY_KIND(LUMOVKA_SETTING_WRITER_, kind)(Name, Type)
+#define LUMOVKA_SETTING_WRITER_Stored(Name, Type) QCoro::Task<bool> set##Name(Type value);
+#define LUMOVKA_SETTING_WRITER_Style(Name, Type) bool set##Name(Type value);
+#define LUMOVKA_SETTING_WRITER_ReadOnly(Name, Type)
+    LUMOVKA_SETTINGS(LUMOVKA_SETTING_WRITER)
+#undef LUMOVKA_SETTING_WRITER
+#undef LUMOVKA_SETTING_WRITER_Stored
+#undef LUMOVKA_SETTING_WRITER_Style
+#undef LUMOVKA_SETTING_WRITER_ReadOnly
+
+    // Any row by its name in the table: the value as a QVariant of the row's
+    // type, and a synchronous write (which initialises the store first for
+    // rows that are not Style rows). store() refuses ReadOnly rows and
+    // values of another type.
+    QVariant value(Setting setting) const;
+    bool store(Setting setting, const QVariant &value);
+
+    SubtitleStyleConfig subtitleStyleConfig() const { return m_style; }
     QString audioPassthroughMpvValue() const;
-    bool audioExclusive() const;
-    QString hwDecMode() const;
-    QString videoSyncMode() const;
-    QString renderDriver() const;
-    bool hardwareAcceleration() const;
-    int bufferSize() const;
-    // The stored playlist sources as JSON objects (the live TV module turns
-    // them into records). Empty on any decoding failure.
-    QJsonArray liveTvSourcesJson() const;
-    bool discordRpcEnabled() const;
-    bool debugMode() const;
-    QString webshareUsername() const;
-    Provider activeProvider() const;
-    QString activeProviderId() const;
-    static QString providerName(Provider p);
+    QString activeProviderId() const { return storageProviderName(activeProvider()); }
 
     QCoro::Task<QString> getWebshareUsername();
     QCoro::Task<QString> getWebsharePassword();
     QCoro::Task<bool> getDebugMode();
+    // Stores the user name, then the password in the credential store; true
+    // when both were kept.
+    QCoro::Task<bool> setWebshareCredentials(const QString &user, const QString &password);
 
-    // Writers.
-    QCoro::Task<void> setUiScale(double value);
-    QCoro::Task<void> setAutoUiScale(bool flag);
-    QCoro::Task<void> setHdrToneMapping(const QString &value);
-    QCoro::Task<void> setAudioPassthrough(const QString &value);
-    QCoro::Task<void> setAudioExclusive(bool flag);
-    QCoro::Task<void> setHwDecMode(const QString &value);
-    QCoro::Task<void> setVideoSyncMode(const QString &value);
-    QCoro::Task<void> setRenderDriver(const QString &value);
-    QCoro::Task<void> setHardwareAcceleration(bool flag);
-    QCoro::Task<void> setBufferSize(int mib);
-    QCoro::Task<void> setLiveTvSourcesJson(const QJsonArray &sources);
-    QCoro::Task<void> setDiscordRpcEnabled(bool flag);
-    QCoro::Task<void> setDebugMode(bool flag);
-    QCoro::Task<void> setActiveProvider(Provider provider);
-    QCoro::Task<void> setWebshareCredentials(const QString &user, const QString &password);
-
-    // Subtitle style: the live value changes at once, the write follows.
-    void setSubtitleFontSize(double size);
-    void setSubtitleColor(quint32 argb);
-    void setSubtitleBackgroundColor(quint32 argb);
-    void setSubtitleFontWeight(int weight);
-    void setSubtitleTextAlign(int align);
-    void setSubtitlePadding(double padding);
-    void setSubtitleLetterSpacing(double value);
-    void setSubtitleWordSpacing(double value);
-    void setSubtitleLineHeight(double value);
+    // The live style goes back to the defaults; the stored keys stay, so the
+    // stored style returns at the next load.
     void resetSubtitleStyleConfig();
+    // Announces "subtitle_size" again if it changed since it was last read.
     void initializeSubtitleSizeNotifier();
 
     // Trakt, for the settings screens: each hands its arguments to the Trakt
@@ -114,30 +120,40 @@ public:
     std::optional<QVariant> rawValue(const QString &key) const;
 
 Q_SIGNALS:
-    void uiScaleChanged();
-    void autoUiScaleChanged();
-    void subtitleSizeChanged();
+#define LUMOVKA_SETTING_SIGNAL(Name, name, Type, QmlType, key, def, Scope, Kind, notify, ...) \
+    LUMOVKA_SETTINGS_BY_KIND(LUMOVKA_SETTING_SIGNAL_, Kind)(notify)
+#define LUMOVKA_SETTING_SIGNAL_Stored(notify) void notify();
+#define LUMOVKA_SETTING_SIGNAL_ReadOnly(notify) void notify();
+#define LUMOVKA_SETTING_SIGNAL_Style(notify)
+    LUMOVKA_SETTINGS(LUMOVKA_SETTING_SIGNAL)
+#undef LUMOVKA_SETTING_SIGNAL
+#undef LUMOVKA_SETTING_SIGNAL_Stored
+#undef LUMOVKA_SETTING_SIGNAL_ReadOnly
+#undef LUMOVKA_SETTING_SIGNAL_Style
+    // Every Style row.
     void subtitleStyleChanged();
 
 private:
+    void watchStore(PreferenceStore *store);
     void ensureStore();
-    std::optional<QVariant> getValue(const QString &key) const;
-    bool setValue(const QString &key, const QVariant &value);
+    void initialize();
+    bool usesProfileFile(Scope scope) const { return scope == Scope::Profile && !m_profileFile.isEmpty(); }
+    std::optional<QVariant> getValue(const QString &key, Scope scope) const;
+    bool writeValue(const QString &key, Scope scope, const QVariant &encoded);
     bool writeProfileFile();
+    // The stored value of a row in its scope, none when absent.
+    std::optional<QVariant> storedValue(Setting setting) const;
+    template <Setting S, typename T> bool storeRow(const T &value);
     void loadConfigs();
     void setStyle(const SubtitleStyleConfig &style);
-    double readDouble(const QString &key, double def) const;
-    qint64 readInt(const QString &key, qint64 def) const;
-    bool readBool(const QString &key, bool def) const;
-    QString readString(const QString &key, const QString &def) const;
+    void publishChanges();
 
     PreferenceStore *m_store = nullptr;
     bool m_initialized = false;
     QString m_profileFile;
     QVariantMap m_profileMap;
-    double m_uiScale = 1.0;
-    bool m_autoUiScale = true;
-    int m_subtitleSize = 1;
+    // The value of each non-Style row as last announced.
+    QVariantList m_published;
     SubtitleStyleConfig m_style;
     std::optional<QString> m_passwordCache;
     QPointer<TraktAccount> m_trakt;

@@ -9,22 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-QString storageProviderName(StorageProvider provider)
-{
-    switch (provider) {
-    case StorageProvider::Webshare:
-        return u"webshare"_s;
-    case StorageProvider::Prehrajto:
-        return u"prehrajto"_s;
-    }
-    return u"webshare"_s;
-}
-
-QList<StorageProvider> allStorageProviders()
-{
-    return {StorageProvider::Webshare, StorageProvider::Prehrajto};
-}
-
 ProviderRegistry &ProviderRegistry::instance()
 {
     static ProviderRegistry registry;

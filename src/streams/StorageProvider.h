@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StorageProviderKind.h"
 #include "StreamRecords.h"
 
 #include <QCoro/QCoroTask>
@@ -7,13 +8,6 @@
 #include <QString>
 #include <memory>
 #include <optional>
-
-// The provider kinds, in this order; their names are the values of the
-// "active_provider" setting and the providers' ids.
-enum class StorageProvider { Webshare, Prehrajto };
-
-QString storageProviderName(StorageProvider provider);
-QList<StorageProvider> allStorageProviders();
 
 // A file host on which videos can be searched by name and turned into a
 // playable address.

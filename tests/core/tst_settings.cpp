@@ -30,6 +30,13 @@ class SettingsTest : public QObject
         return QJsonDocument::fromJson(f.readAll()).object();
     }
 
+    // A spy on the row's change signal.
+    static std::unique_ptr<QSignalSpy> notifySpy(SettingsService *settings, SettingsService::Setting setting)
+    {
+        const QByteArray signal = "2" + SettingsService::row(setting).notify + "()";
+        return std::make_unique<QSignalSpy>(settings, signal.constData());
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -46,7 +53,7 @@ private Q_SLOTS:
         wait(m_settings->init());
         QCOMPARE(m_settings->uiScale(), 1.0);
         QCOMPARE(m_settings->autoUiScale(), true);
-        QCOMPARE(m_settings->subtitleSizeIndex(), 1);
+        QCOMPARE(m_settings->subtitleSize(), 1);
         QCOMPARE(m_settings->hdrToneMapping(), QStringLiteral("auto"));
         QCOMPARE(m_settings->audioPassthroughMpvValue(), QString());
         QCOMPARE(m_settings->hwDecMode(), QStringLiteral("auto"));
@@ -96,7 +103,7 @@ private Q_SLOTS:
 
         wait(m_settings->setUiScale(1.0));
         wait(m_settings->setBufferSize(64));
-        wait(m_settings->setActiveProvider(SettingsService::Provider::Prehrajto));
+        wait(m_settings->setActiveProvider(StorageProvider::Prehrajto));
         QFile f(folder + QStringLiteral("/settings.json"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray text = f.readAll();
@@ -111,6 +118,117 @@ private Q_SLOTS:
         wait(again.switchProfile(folder));
         QCOMPARE(again.rawValue(QStringLiteral("ui_scale"))->typeId(), int(QMetaType::Double));
         QCOMPARE(again.bufferSize(), 64);
+    }
+
+    // Every kind of row through the table: default, typed round trip
+    // through the disk, one change signal per change, and the scope deciding
+    // where the key lands once a profile is active.
+    void tableRoundTrip_data()
+    {
+        using S = SettingsService::Setting;
+        QTest::addColumn<SettingsService::Setting>("setting");
+        QTest::addColumn<QVariant>("sample");
+        const QJsonArray sources{QJsonObject{{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("url"), QStringLiteral("http://x/a.m3u")}}};
+        QTest::newRow("double, profile") << S::UiScale << QVariant(0.85);
+        QTest::newRow("bool, profile") << S::AutoUiScale << QVariant(false);
+        QTest::newRow("int, profile") << S::BufferSize << QVariant(256);
+        QTest::newRow("text, profile") << S::HwDecMode << QVariant(QStringLiteral("auto-copy"));
+        QTest::newRow("sources, profile") << S::LiveTvSourcesJson << QVariant(sources);
+        QTest::newRow("style double") << S::SubtitleFontSize << QVariant(30.5);
+        QTest::newRow("style colour") << S::SubtitleColor << QVariant::fromValue(quint32(0x80FF0000u));
+        QTest::newRow("style weight") << S::SubtitleFontWeight << QVariant(900);
+        QTest::newRow("style alignment") << S::SubtitleTextAlign << QVariant(int(SubtitleStyleConfig::Right));
+        QTest::newRow("bool, global") << S::DiscordRpcEnabled << QVariant(false);
+        QTest::newRow("text, global") << S::WebshareUsername << QVariant(QStringLiteral("pepa"));
+        QTest::newRow("provider, global") << S::ActiveProvider << QVariant::fromValue(StorageProvider::Prehrajto);
+    }
+
+    void tableRoundTrip()
+    {
+        QFETCH(SettingsService::Setting, setting);
+        QFETCH(QVariant, sample);
+        const SettingsService::Row &row = SettingsService::row(setting);
+        QCOMPARE(m_settings->value(setting), row.defaultValue);
+
+        const QString folder = m_dir + QStringLiteral("/erin");
+        wait(m_settings->switchProfile(folder));
+        QCOMPARE(m_settings->value(setting), row.defaultValue);
+        const auto spy = notifySpy(m_settings.get(), setting);
+        QVERIFY(m_settings->store(setting, sample));
+        QVERIFY(m_settings->store(setting, sample));
+        QCOMPARE(spy->size(), 1);
+        QCOMPARE(m_settings->value(setting), sample);
+
+        const bool global = row.scope == SettingsService::Scope::Global;
+        QCOMPARE(profileFile(folder).contains(row.key), !global);
+        QCOMPARE(m_store->contains(row.key), global);
+
+        // A restart reads the same typed value back, and the profile switch
+        // announces it.
+        PreferenceStore store(m_store->filePath());
+        SettingsService again(&store);
+        wait(again.init());
+        const auto againSpy = notifySpy(&again, setting);
+        wait(again.switchProfile(folder));
+        QCOMPARE(again.value(setting).metaType(), row.type);
+        QCOMPARE(again.value(setting), sample);
+        QCOMPARE(againSpy->size(), global ? 0 : 1);
+    }
+
+    void storeRefusesWhatTheTableForbids()
+    {
+        using S = SettingsService::Setting;
+        wait(m_settings->init());
+        QVERIFY(!m_settings->store(S::SubtitleSize, 3)); // read only
+        QVERIFY(!m_settings->store(S::BufferSize, QStringLiteral("256")));
+        QVERIFY(!m_settings->store(S::DebugMode, 1));
+        QVERIFY(!m_store->contains(QStringLiteral("subtitle_size")));
+        QVERIFY(!m_store->contains(QStringLiteral("buffer_size")));
+        QVERIFY(!m_store->contains(QStringLiteral("debug_mode")));
+    }
+
+    // A write that cannot reach the disk is reported and leaves the stored
+    // value (and its readers) as they were; the live subtitle style alone
+    // keeps the new value, as it is published before the write.
+    void failedWritesAreReported()
+    {
+        const QString folder = m_dir + QStringLiteral("/frank");
+        wait(m_settings->switchProfile(folder));
+        QVERIFY(wait(m_settings->setBufferSize(64)));
+        // The file can no longer be replaced: a folder now stands in its place.
+        QVERIFY(QFile::remove(folder + QStringLiteral("/settings.json")));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/settings.json/x")));
+
+        QSignalSpy bufferSpy(m_settings.get(), &SettingsService::bufferSizeChanged);
+        QVERIFY(!wait(m_settings->setBufferSize(128)));
+        QCOMPARE(m_settings->bufferSize(), 64);
+        QCOMPARE(bufferSpy.size(), 0);
+        QVERIFY(!m_settings->setSubtitleFontSize(40));
+        QCOMPARE(m_settings->subtitleFontSize(), 40.0);
+
+        // The preference store's folder cannot be made: a file is in the way.
+        QFile blocker(m_dir + QStringLiteral("/blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PreferenceStore store(blocker.fileName() + QStringLiteral("/prefs.json"));
+        SettingsService settings(&store);
+        QSignalSpy debugSpy(&settings, &SettingsService::debugModeChanged);
+        QVERIFY(!wait(settings.setDebugMode(true)));
+        QCOMPARE(settings.debugMode(), false);
+        QCOMPARE(debugSpy.size(), 0);
+        QVERIFY(!wait(settings.setWebshareCredentials(QStringLiteral("pepa"), QStringLiteral("heslo"))));
+        QCOMPARE(settings.webshareUsername(), QString());
+    }
+
+    // A global key written by another user of the preference store is
+    // announced as well.
+    void globalKeyChangedInTheStoreIsAnnounced()
+    {
+        wait(m_settings->init());
+        QSignalSpy spy(m_settings.get(), &SettingsService::welcomeVerifiedChanged);
+        m_store->setBool(QStringLiteral("welcome_verified"), true);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(m_settings->welcomeVerified(), true);
     }
 
     void corruptProfileFileReadsEmpty()
@@ -178,7 +296,7 @@ private Q_SLOTS:
     {
         m_store->setString(QStringLiteral("active_provider"), QStringLiteral("foo"));
         wait(m_settings->init());
-        QCOMPARE(m_settings->activeProvider(), SettingsService::Provider::Webshare);
+        QCOMPARE(m_settings->activeProvider(), StorageProvider::Webshare);
     }
 
     void liveTvSourcesInBothEncodings()

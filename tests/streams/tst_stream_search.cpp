@@ -312,7 +312,7 @@ private slots:
         StorageManager::instance().reset();
         SettingsService &settings = SettingsService::instance();
         QCoro::waitFor(settings.setWebshareCredentials(QStringLiteral("tester"), QStringLiteral("heslo123")));
-        QCoro::waitFor(settings.setActiveProvider(SettingsService::Provider::Webshare));
+        QCoro::waitFor(settings.setActiveProvider(StorageProvider::Webshare));
 
         const auto films = QCoro::waitFor(StreamSearchService::searchMovie(QStringLiteral("Pelíšky"), QStringLiteral("1999")));
         QVERIFY(films.size() >= 5);
@@ -333,7 +333,7 @@ private slots:
         for (const StreamInfo &s : episodes)
             QVERIFY2(s.name.contains(QStringLiteral("S01E05")) || s.name.contains(QStringLiteral("1x5")), qPrintable(s.name));
 
-        QCoro::waitFor(settings.setActiveProvider(SettingsService::Provider::Prehrajto));
+        QCoro::waitFor(settings.setActiveProvider(StorageProvider::Prehrajto));
         const auto pages = QCoro::waitFor(StreamSearchService::searchMovie(QStringLiteral("Pelíšky"), QStringLiteral("1999"), true));
         QVERIFY(!pages.isEmpty());
         QCOMPARE(StorageManager::instance().currentProvider()->id(), QStringLiteral("prehrajto"));

@@ -21,7 +21,7 @@ FocusScope {
     // Three taps, each at most 500 ms after the previous one, open the debug
     // menu while debug mode is on. `now` (ms) may be given by tests.
     function handleLogoTap(now) {
-        if (!AppSettings.debugMode())
+        if (!Settings.debugMode)
             return
         if (now === undefined)
             now = Date.now()

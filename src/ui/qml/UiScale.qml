@@ -7,7 +7,7 @@ import Lumovka.Ui
 Item {
     id: root
     default property alias content: inner.data
-    readonly property real effectiveScale: AppShell.scaleFor(width, AppSettings.uiScale, AppSettings.autoUiScale)
+    readonly property real effectiveScale: AppShell.scaleFor(width, Settings.uiScale, Settings.autoUiScale)
 
     Item {
         id: inner

@@ -22,7 +22,7 @@ FocusScope {
             button.forceActiveFocus()
     }
     function finish() {
-        AppSettings.setWelcomeVerified()
+        Settings.setWelcomeVerified(true)
         AppShell.navigator.replaceWith("ProfileSetupScreen.qml")
     }
 
