@@ -14,7 +14,7 @@ public:
     static constexpr int kMaxItems = 30;
     // Pages beyond these bounds are not read at all: the HTML parser's cost
     // grows with the page and, steeply, with how deeply elements nest.
-    static constexpr qsizetype kMaxPageBytes = 3 * 1024 * 1024;
+    static constexpr qsizetype kMaxPageBytes = 2 * 1024 * 1024;
     static constexpr int kMaxNestingDepth = 400;
 
     QString id() const override { return QStringLiteral("prehrajto"); }
