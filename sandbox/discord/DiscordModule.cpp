@@ -1,7 +1,8 @@
 // A stand-in for the Discord desktop client's local IPC endpoint: listens on
 // "discord-ipc-0" in $XDG_RUNTIME_DIR, answers the handshake with a READY
-// dispatch, acknowledges commands and records every frame it receives for
-// GET /admin/discord/frames.
+// dispatch, acknowledges commands (refusing activities beyond Discord's
+// field limits with an ERROR event) and records every frame it receives for
+// GET /admin/discord/frames (a refused frame carries the refusal as "error").
 
 #include "core/SandboxServer.h"
 
@@ -32,6 +33,32 @@ QByteArray frame(quint32 opcode, const QJsonObject &payload)
     qToLittleEndian<quint32>(opcode, out.data());
     qToLittleEndian<quint32>(quint32(json.size()), out.data() + 4);
     return out + json;
+}
+
+// Discord's limits on an activity: a field out of bounds refuses the whole
+// activity. Lengths are counted in UTF-16 units, as Discord counts them.
+QString activityProblem(const QJsonObject &activity)
+{
+    const auto fails = [](const QString &path) {
+        return QStringLiteral("child \"activity\" fails because [%1]").arg(path);
+    };
+    for (const QString &key : {QStringLiteral("state"), QStringLiteral("details")}) {
+        const QString text = activity.value(key).toString();
+        if (activity.contains(key) && (text.size() < 2 || text.size() > 128))
+            return fails(QStringLiteral("child \"%1\" fails because [\"%1\" length must be between 2 and 128]").arg(key));
+    }
+    const QJsonObject assets = activity.value(QStringLiteral("assets")).toObject();
+    const QList<QPair<QString, int>> limits{{QStringLiteral("large_text"), 128}, {QStringLiteral("small_text"), 128},
+                                            {QStringLiteral("large_image"), 313}, {QStringLiteral("small_image"), 313}};
+    for (const auto &[key, limit] : limits) {
+        const QString text = assets.value(key).toString();
+        if (assets.contains(key) && (text.size() < 1 || text.size() > limit))
+            return fails(QStringLiteral("child \"assets\" fails because [child \"%1\" fails because "
+                                        "[\"%1\" length must be less than or equal to %2 characters long]]")
+                             .arg(key)
+                             .arg(limit));
+    }
+    return {};
 }
 
 class DiscordEndpoint : public QObject
@@ -173,15 +200,13 @@ private:
                 QString problem;
                 if (!args.value(QStringLiteral("pid")).isDouble())
                     problem = QStringLiteral("child \"pid\" fails because [\"pid\" is required]");
-                else if (activity.isObject()) {
-                    const QJsonObject a = activity.toObject();
-                    for (const QString &key : {QStringLiteral("state"), QStringLiteral("details")}) {
-                        const QString text = a.value(key).toString();
-                        if (a.contains(key) && (text.size() < 2 || text.size() > 128))
-                            problem = QStringLiteral("child \"activity\" fails because [child \"%1\" fails]").arg(key);
-                    }
-                }
+                else if (activity.isObject())
+                    problem = activityProblem(activity.toObject());
                 if (!problem.isEmpty()) {
+                    // The recorded frame tells tests what Discord refused.
+                    QJsonObject recorded = frames.last().toObject();
+                    recorded.insert(QStringLiteral("error"), problem);
+                    frames[frames.size() - 1] = recorded;
                     socket->write(frame(Frame, {{QStringLiteral("cmd"), command},
                                                 {QStringLiteral("evt"), QStringLiteral("ERROR")},
                                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("code"), 4000},

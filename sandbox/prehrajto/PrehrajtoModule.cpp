@@ -1,6 +1,7 @@
 // A Prehrajto-like video site: search result pages ("/prehrajto/hledej/<query>
 // ?vp-page=<n>", 20 results a page, "pagination-more" while more follow) and
-// video pages with the player's "var sources = [...]" script. Odd result
+// video pages with the player's script ("var sources = [...]" with "file"
+// entries, or "videos.push({...})" with "src" entries). Odd result
 // pages are UTF-8, even ones windows-1250 (declared in the Content-Type);
 // video pages declare no charset and are ISO-8859-1, as older pages are.
 #include "core/SandboxServer.h"
@@ -76,6 +77,12 @@ const Video *videoOfFile(const QString &ident)
         return h;
     }();
     return index.value(ident, nullptr);
+}
+
+// About half of the video pages carry the newer player script.
+bool usesPushForm(const Video &v)
+{
+    return v.id.at(v.id.size() - 1).unicode() % 2 == 0;
 }
 
 QString sizeLabel(qint64 bytes)
@@ -158,22 +165,32 @@ private:
         const Video *v = videoById(r.match.captured(2));
         if (!v || v->slug != r.match.captured(1))
             return SandboxResponse::text("<html><body><h1>Stránka nenalezena</h1></body></html>", "text/html", 404);
-        QString first = FileCatalogue::mediaFileFor(*v->file);
-        if (first.endsWith(QLatin1String(".avi")))
-            first = MediaServing::mp4Clip();
-        const QString second = first == MediaServing::mp4Clip() ? MediaServing::filmClip() : MediaServing::mp4Clip();
+        // Two sources, the lower quality first; the 1080p one is the clip
+        // that matches the file. Older pages list them in "var sources = [",
+        // newer ones push them one by one with "src" (white space around
+        // the colon varies).
+        const QString best = FileCatalogue::mediaFileFor(*v->file);
+        const QString other = best == MediaServing::mp4Clip() ? MediaServing::filmClip() : MediaServing::mp4Clip();
+        const QString low = base + QStringLiteral("/media/") + other + QStringLiteral("?res=720");
+        const QString high = base + QStringLiteral("/media/") + best + QStringLiteral("?res=1080");
+        const QString player = usesPushForm(*v)
+            ? QStringLiteral("  var videos = [];\n"
+                             "  videos.push({ src : \"%1\", type: \"video/mp4\", res: \"720\", label: \"720p\" });\n"
+                             "  videos.push({src:\"%2\", type: \"video/mp4\", res: \"1080\", label: \"1080p\"});\n")
+                  .arg(low, high)
+            : QStringLiteral("  var sources = [\n"
+                             "    { file: \"%1\", label: '720p', type: 'video/mp4' },\n"
+                             "    { file: \"%2\", label: '1080p', type: 'video/mp4' }\n"
+                             "  ];\n")
+                  .arg(low, high);
         const QString html = QStringLiteral(
             "<!DOCTYPE html><html><head><title>%1</title></head><body>"
             "<script>var player = { autoplay: false, file: 'none' };</script>"
             "<div id=\"video-wrap\"><video></video></div>"
-            "<script type=\"text/javascript\">\n"
-            "  var sources = [\n"
-            "    { file: \"%2/media/%3\", label: '720p', type: 'video/mp4' },\n"
-            "    { file: \"%2/media/%4\", label: '1080p', type: 'video/mp4' }\n"
-            "  ];\n"
+            "<script type=\"text/javascript\">\n%2"
             "  var tracks = [];\n"
             "</script></body></html>")
-                                 .arg(v->title.toHtmlEscaped(), base, first, second);
+                                 .arg(v->title.toHtmlEscaped(), player);
         // No charset declared: the body is ISO-8859-1 (characters beyond it
         // become character references).
         QString latin;

@@ -201,11 +201,26 @@ QJsonObject credits(int id, const QStringList &cast)
     return {{QStringLiteral("id"), id}, {QStringLiteral("cast"), members}, {QStringLiteral("crew"), QJsonArray()}};
 }
 
-QJsonObject videos(const QString &key, const QString &title, const QString &originalLanguage, const QString &date,
-                   bool czech)
+// The languages whose videos a details request gets: those named in
+// "include_video_language" ("null" for videos without one), otherwise only
+// the request language's own, as TMDB filters them.
+QStringList videoLanguages(const SandboxRequest &request)
+{
+    const QStringList include = request.queryValue(QStringLiteral("include_video_language"))
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!include.isEmpty())
+        return include;
+    const QString language = request.queryValue(QStringLiteral("language")).section(QLatin1Char('-'), 0, 0);
+    return {language.isEmpty() ? QStringLiteral("en") : language};
+}
+
+// Every title has an English trailer and teaser and a language-less clip;
+// Czech films, and a third of the others, also a Czech trailer (listed first).
+QJsonObject videos(int tmdbId, const QString &key, const QString &czechTitle, const QString &originalLanguage,
+                   const QString &date, const QStringList &languages)
 {
     const auto video = [&](const QString &language, const QString &country, const QString &name, const QString &type) {
-        return QJsonObject{{QStringLiteral("iso_639_1"), language},
+        return QJsonObject{{QStringLiteral("iso_639_1"), language.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(language)},
                            {QStringLiteral("iso_3166_1"), country},
                            {QStringLiteral("name"), name},
                            {QStringLiteral("key"), youtubeKey(key + QLatin1Char('/') + language + type)},
@@ -216,21 +231,18 @@ QJsonObject videos(const QString &key, const QString &title, const QString &orig
                            {QStringLiteral("published_at"), date + QStringLiteral("T09:00:00.000Z")},
                            {QStringLiteral("id"), hexId(key + QLatin1Char('/') + language + type)}};
     };
+    QList<QJsonObject> all;
+    if (originalLanguage == QLatin1String("cs") || tmdbId % 3 == 0)
+        all.append(video(QStringLiteral("cs"), QStringLiteral("CZ"), czechTitle + QStringLiteral(" – oficiální trailer"),
+                         QStringLiteral("Trailer")));
+    all.append(video(QStringLiteral("en"), QStringLiteral("US"), QStringLiteral("Official Trailer"), QStringLiteral("Trailer")));
+    all.append(video(QStringLiteral("en"), QStringLiteral("US"), QStringLiteral("Teaser"), QStringLiteral("Teaser")));
+    all.append(video(QString(), QStringLiteral("US"), QStringLiteral("Behind the Scenes"), QStringLiteral("Featurette")));
     QJsonArray results;
-    const QJsonObject czechTrailer = video(QStringLiteral("cs"), QStringLiteral("CZ"),
-                                           title + QStringLiteral(" – oficiální trailer"), QStringLiteral("Trailer"));
-    const QJsonObject englishTrailer =
-        video(QStringLiteral("en"), QStringLiteral("US"), QStringLiteral("Official Trailer"), QStringLiteral("Trailer"));
-    const QJsonObject teaser =
-        video(QStringLiteral("en"), QStringLiteral("US"), QStringLiteral("Teaser"), QStringLiteral("Teaser"));
-    if (originalLanguage == QLatin1String("cs")) {
-        results.append(czechTrailer);
-    } else if (czech) {
-        results.append(czechTrailer);
-        results.append(englishTrailer);
-    } else {
-        results.append(englishTrailer);
-        results.append(teaser);
+    for (const QJsonObject &v : all) {
+        const QJsonValue iso = v.value(QStringLiteral("iso_639_1"));
+        if (languages.contains(iso.isNull() ? QStringLiteral("null") : iso.toString()))
+            results.append(v);
     }
     return {{QStringLiteral("results"), results}};
 }
@@ -264,7 +276,7 @@ QJsonObject externalIds(const QString &imdbId)
             {QStringLiteral("twitter_id"), QJsonValue::Null}};
 }
 
-QJsonObject movieDetails(const Film &f, bool czech, const QSet<QString> &append)
+QJsonObject movieDetails(const Film &f, bool czech, const QSet<QString> &append, const QStringList &languages)
 {
     QJsonObject json = movieItem(f, czech);
     json.remove(QStringLiteral("genre_ids"));
@@ -284,9 +296,8 @@ QJsonObject movieDetails(const Film &f, bool czech, const QSet<QString> &append)
     json.insert(QStringLiteral("status"), QStringLiteral("Released"));
     json.insert(QStringLiteral("tagline"), QString());
     if (append.contains(QStringLiteral("videos")))
-        json.insert(QStringLiteral("videos"),
-                    videos(QStringLiteral("movie/%1").arg(f.tmdbId), czech ? f.titleCs : f.titleEn,
-                           f.originalLanguage, f.releaseDate, czech));
+        json.insert(QStringLiteral("videos"), videos(f.tmdbId, QStringLiteral("movie/%1").arg(f.tmdbId), f.titleCs,
+                                                     f.originalLanguage, f.releaseDate, languages));
     if (append.contains(QStringLiteral("credits")))
         json.insert(QStringLiteral("credits"), credits(f.tmdbId, f.cast));
     if (append.contains(QStringLiteral("external_ids")))
@@ -342,7 +353,7 @@ int seasonId(const Series &s, int number)
     return 3000000 + s.tmdbId * 20 + number;
 }
 
-QJsonObject tvDetails(const Series &s, bool czech, const QSet<QString> &append)
+QJsonObject tvDetails(const Series &s, bool czech, const QSet<QString> &append, const QStringList &languages)
 {
     QJsonObject json = tvItem(s, czech);
     json.remove(QStringLiteral("genre_ids"));
@@ -374,8 +385,8 @@ QJsonObject tvDetails(const Series &s, bool czech, const QSet<QString> &append)
     json.insert(QStringLiteral("tagline"), QString());
     json.insert(QStringLiteral("type"), s.seasons.size() == 1 ? QStringLiteral("Miniseries") : QStringLiteral("Scripted"));
     if (append.contains(QStringLiteral("videos")))
-        json.insert(QStringLiteral("videos"), videos(QStringLiteral("tv/%1").arg(s.tmdbId), czech ? s.nameCs : s.nameEn,
-                                                     s.originalLanguage, s.firstAirDate, czech));
+        json.insert(QStringLiteral("videos"), videos(s.tmdbId, QStringLiteral("tv/%1").arg(s.tmdbId), s.nameCs,
+                                                     s.originalLanguage, s.firstAirDate, languages));
     if (append.contains(QStringLiteral("credits")))
         json.insert(QStringLiteral("credits"), credits(s.tmdbId, s.cast));
     if (append.contains(QStringLiteral("external_ids")))
@@ -607,7 +618,7 @@ SandboxResponse handleMovies(const QStringList &parts, const SandboxRequest &req
     if (!f)
         return notFound();
     if (parts.size() == 2)
-        return SandboxResponse::json(movieDetails(*f, czech, appended(request)));
+        return SandboxResponse::json(movieDetails(*f, czech, appended(request), videoLanguages(request)));
     if (parts.size() == 3 && parts[2] == QLatin1String("recommendations")) {
         QJsonArray all;
         for (const Film *other : sortedBy<Film>(films(), [f](const Film &o) {
@@ -638,7 +649,7 @@ SandboxResponse handleTv(const QStringList &parts, const SandboxRequest &request
     if (!s)
         return notFound();
     if (parts.size() == 2)
-        return SandboxResponse::json(tvDetails(*s, czech, appended(request)));
+        return SandboxResponse::json(tvDetails(*s, czech, appended(request), videoLanguages(request)));
     if (parts.size() == 4 && parts[2] == QLatin1String("season")) {
         bool ok = false;
         const int number = parts[3].toInt(&ok);

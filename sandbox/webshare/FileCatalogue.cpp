@@ -69,7 +69,7 @@ QList<File> build()
             reupload();
             add(QStringLiteral("%1 %2 720p CZ titulky.mp4").arg(cz, y), 1430, false);
             add(QStringLiteral("%1.%2.1080p.BluRay.x264.ENG.CZTITULKY.mkv").arg(de, y), 8030, false);
-            add(QStringLiteral("%1.%2.2160p.WEB-DL.DV.HDR10.HEVC.Atmos.EN.mkv").arg(de, y), 15200, false);
+            add(QStringLiteral("%1.%2.2160p.WEB-DL.DV.HDR10.HEVC.Atmos.EN.MKV").arg(de, y), 15200, false); // uploader's case
             add(QStringLiteral("%1 %2 DVDRip XviD CZ.avi").arg(cz, y), 700, false);
             add(QStringLiteral("%1 %2 SK dabing 720p.mp4").arg(cz, y), 1210, false);
             add(QStringLiteral("%1 %2 CZ 1080p.mkv").arg(cz, other), 3900, false);          // another film, another year
@@ -204,12 +204,17 @@ QList<File> search(const QString &query)
 
 QString mediaFileFor(const File &file)
 {
-    const QString lower = file.name.toLower();
-    if (lower.endsWith(QLatin1String(".mp4")))
+    if (file.name.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
         return MediaServing::mp4Clip();
-    if (lower.endsWith(QLatin1String(".mkv")))
-        return file.episode ? MediaServing::episodeClip() : MediaServing::filmClip();
-    return file.ident + QStringLiteral(".avi");
+    // Matroska, AVI and the rest: the player reads the container, not the name.
+    return file.episode ? MediaServing::episodeClip() : MediaServing::filmClip();
+}
+
+bool isVideo(const File &file)
+{
+    static const QStringList endings{".mkv", ".mp4", ".avi", ".m4v", ".mov", ".wmv", ".mpg", ".mpeg", ".ts", ".webm"};
+    return std::any_of(endings.cbegin(), endings.cend(),
+                       [&file](const QString &e) { return file.name.endsWith(e, Qt::CaseInsensitive); });
 }
 
 } // namespace FileCatalogue

@@ -40,7 +40,10 @@ QString fold(const QString &text);
 // Files whose names hold every query word without digits (words with digits,
 // such as years and episode markers, only rank), as a full-text search does.
 QList<File> search(const QString &query);
-// The generated clip that plays for a file (see sandbox/media/MediaServing.h),
-// or "<ident>.avi" for formats the players cannot stream.
+// The generated clip that plays for a video file (see
+// sandbox/media/MediaServing.h).
 QString mediaFileFor(const File &file);
+// Whether the file is a video by its extension (any case), as the service's
+// "video" category sees it.
+bool isVideo(const File &file);
 } // namespace FileCatalogue

@@ -2,13 +2,18 @@
 // logout), answering with status 200 and success or failure in the XML.
 //
 // Test accounts (user / password / salt):
-//   "tester" / "heslo123"     / "Ab3dE9xQ"
-//   "divak"  / "Pelíšky&1999" / "k9Lm2Pq7Zx" (ten characters: crypt(3) and
-//                                             clients use the first eight)
+//   "tester" / "heslo123"     / "Ab3dE9xQ"   VIP
+//   "divak"  / "Pelíšky&1999" / "k9Lm2Pq7Zx" free account (ten-character
+//                                             salt: crypt(3) and clients use
+//                                             the first eight)
+// "search" honours category=video (video files only); "file_link" gives a
+// download address that ends with the file's own name in its own case, as
+// the service does, and that address streams the matching clip.
 // In demo mode "demo" / "demo" works too. The login check runs the system's
 // own crypt(3) "$1$" hash, so a client with a wrong MD5-crypt fails.
 #include "FileCatalogue.h"
 #include "core/SandboxServer.h"
+#include "media/MediaServing.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -22,6 +27,7 @@ struct Account
 {
     QString password;
     QString salt;
+    bool vip = false;
 };
 
 QByteArray xmlEscape(const QString &text)
@@ -66,10 +72,10 @@ public:
     void install(SandboxServer &server) override
     {
         m_server = &server;
-        m_accounts.insert(QStringLiteral("tester"), {QStringLiteral("heslo123"), QStringLiteral("Ab3dE9xQ")});
-        m_accounts.insert(QStringLiteral("divak"), {QStringLiteral("Pelíšky&1999"), QStringLiteral("k9Lm2Pq7Zx")});
+        m_accounts.insert(QStringLiteral("tester"), {QStringLiteral("heslo123"), QStringLiteral("Ab3dE9xQ"), true});
+        m_accounts.insert(QStringLiteral("divak"), {QStringLiteral("Pelíšky&1999"), QStringLiteral("k9Lm2Pq7Zx"), false});
         if (server.demoMode())
-            m_accounts.insert(QStringLiteral("demo"), {QStringLiteral("demo"), QStringLiteral("dEm0SaLt")});
+            m_accounts.insert(QStringLiteral("demo"), {QStringLiteral("demo"), QStringLiteral("dEm0SaLt"), true});
 
         server.route("POST", QStringLiteral("/webshare/api/salt/"), [this](const SandboxRequest &r) { return salt(r); });
         server.route("POST", QStringLiteral("/webshare/api/login/"), [this](const SandboxRequest &r) { return login(r); });
@@ -80,6 +86,16 @@ public:
             m_tokens.remove(r.form().queryItemValue(QStringLiteral("wst"), QUrl::FullyDecoded));
             return xmlReply("<status>OK</status>");
         });
+        // Download addresses: /webshare/dl/<ident>/<link key>/<file name>.
+        SandboxServer *srv = &server;
+        server.rawRoute("GET", QStringLiteral("/webshare/dl/([A-Za-z0-9]{10})/[A-Za-z0-9]+/[^/]+"),
+                        [srv](const SandboxRequest &request, QTcpSocket *socket) {
+                            const FileCatalogue::File *f = FileCatalogue::fileByIdent(request.match.captured(1));
+                            const QString clip = f && FileCatalogue::isVideo(*f) ? FileCatalogue::mediaFileFor(*f)
+                                                                                : QStringLiteral("missing");
+                            MediaServing::serveFile(request, socket, srv->mediaDir() + QLatin1Char('/') + clip,
+                                                    MediaServing::mimeTypeFor(clip));
+                        });
     }
 
 private:
@@ -113,6 +129,8 @@ private:
     {
         // Anonymous searches work, as on the real service.
         QList<FileCatalogue::File> found = FileCatalogue::search(field(r, "what"));
+        if (field(r, "category") == QLatin1String("video"))
+            found.removeIf([](const FileCatalogue::File &f) { return !FileCatalogue::isVideo(f); });
         if (field(r, "sort") == QLatin1String("largest"))
             std::stable_sort(found.begin(), found.end(),
                              [](const auto &a, const auto &b) { return a.size > b.size; });
@@ -125,8 +143,7 @@ private:
         for (int i = offset; i < found.size() && i < offset + limit; ++i) {
             const FileCatalogue::File &f = found.at(i);
             const QString type = f.name.section(QLatin1Char('.'), -1).toLower();
-            const bool video = !f.name.endsWith(QLatin1String(".rar")) && !f.name.endsWith(QLatin1String(".srt"))
-                               && !f.name.endsWith(QLatin1String(".crdownload"));
+            const bool video = FileCatalogue::isVideo(f);
             const QByteArray img = video ? "https://img.webshare.invalid/static/p/" + f.ident.toUtf8() + "-S.jpg" : QByteArray();
             body += "<file><ident>" + f.ident.toUtf8() + "</ident><name>" + xmlEscape(f.name) + "</name><type>"
                     + xmlEscape(type) + "</type>" + (img.isEmpty() ? QByteArray("<img/>") : "<img>" + img + "</img>")
@@ -147,7 +164,10 @@ private:
         const FileCatalogue::File *f = FileCatalogue::fileByIdent(field(r, "ident"));
         if (!f)
             return fatal("file_link", 1, QStringLiteral("Soubor nenalezen."));
-        const QString link = m_server->baseUrl() + QStringLiteral("/media/") + FileCatalogue::mediaFileFor(*f);
+        const QString key = QString::fromLatin1(QCryptographicHash::hash(field(r, "wst").toUtf8() + f->ident.toUtf8(),
+                                                                          QCryptographicHash::Sha1).toHex().left(16));
+        const QString link = m_server->baseUrl() + QStringLiteral("/webshare/dl/") + f->ident + QLatin1Char('/') + key
+                             + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(f->name));
         return xmlReply("<status>OK</status><link>" + xmlEscape(link) + "</link><app_version>30</app_version>");
     }
 
@@ -156,8 +176,13 @@ private:
         const QString user = m_tokens.value(field(r, "wst"));
         if (user.isEmpty())
             return fatal("user_data", 1, QStringLiteral("Nejste přihlášen."));
-        return xmlReply("<status>OK</status><ident>" + user.toUtf8() + "01</ident><username>" + xmlEscape(user)
-                        + "</username><vip>1</vip><vip_days>30</vip_days><app_version>30</app_version>");
+        const bool vip = m_accounts.value(user).vip;
+        return xmlReply("<status>OK</status><id>" + QByteArray::number(qHash(user) % 900000 + 100000) + "</id><ident>"
+                        + user.toUtf8() + "01</ident><username>" + xmlEscape(user) + "</username><email>" + xmlEscape(user)
+                        + "@example.invalid</email><points>0</points><files>0</files><bytes>0</bytes><tester>0</tester>"
+                        + "<vip>" + (vip ? "1" : "0") + "</vip><vip_days>" + (vip ? "30" : "0") + "</vip_days>"
+                        + "<vip_until>" + (vip ? "2027-01-14 09:00:00" : "") + "</vip_until>"
+                        + "<email_verified>1</email_verified><app_version>30</app_version>");
     }
 
     SandboxServer *m_server = nullptr;

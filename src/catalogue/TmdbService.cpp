@@ -75,10 +75,14 @@ Query languageOnly(const QString &language)
     return {{QStringLiteral("language"), language}};
 }
 
+// Details with videos and cast. Videos are filtered by "language" unless
+// asked otherwise: most titles have no Czech-tagged trailer, so English and
+// language-less videos are asked for too.
 Query withCredits(const QString &language)
 {
     return {{QStringLiteral("language"), language},
-            {QStringLiteral("append_to_response"), QStringLiteral("videos,credits")}};
+            {QStringLiteral("append_to_response"), QStringLiteral("videos,credits")},
+            {QStringLiteral("include_video_language"), TmdbService::kVideoLanguages}};
 }
 
 template <typename Record>
@@ -269,4 +273,17 @@ std::optional<QString> TmdbService::selectClearLogo(const QJsonArray &logos)
     if (auto en = firstWhere([](const QJsonValue &v) { return v.toString() == QLatin1String("en"); }))
         return en;
     return firstWhere([](const QJsonValue &v) { return v.isNull(); });
+}
+
+std::optional<QString> TmdbService::trailerKey(const QList<QJsonObject> &videos)
+{
+    for (const QJsonObject &video : videos) {
+        if (video.value(QStringLiteral("type")).toString() == QLatin1String("Trailer")
+            && video.value(QStringLiteral("site")).toString() == QLatin1String("YouTube")) {
+            const QString key = video.value(QStringLiteral("key")).toString();
+            if (!key.isEmpty())
+                return key;
+        }
+    }
+    return std::nullopt;
 }

@@ -55,6 +55,11 @@ public:
     // The logo choice on a "logos" list (exposed for tests).
     static std::optional<QString> selectClearLogo(const QJsonArray &logos);
 
+    // The languages of the videos that come with details.
+    static inline const QString kVideoLanguages = QStringLiteral("cs,en,null");
+    // The key of the first YouTube "Trailer" among a title's videos.
+    static std::optional<QString> trailerKey(const QList<QJsonObject> &videos);
+
     static constexpr qint64 kTrendingTtlSeconds = 21600;
     static inline const QString kTrendingMoviesKey = QStringLiteral("tmdb_trending_movies_day");
     static inline const QString kTrendingTvKey = QStringLiteral("tmdb_trending_tv_day");

@@ -9,11 +9,19 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QCoro/QCoroLocalSocket>
 #include <QUuid>
 #include <chrono>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -21,31 +29,75 @@ namespace {
 constexpr auto kConnectTimeout = 3000ms;
 constexpr qint64 kReadyTimeoutMs = 5000;
 const QString kSocketName = QStringLiteral("discord-ipc-0");
+constexpr int kSocketCount = 10; // discord-ipc-0 .. discord-ipc-9
+// Fills texts that are too short: a blank that Discord does not trim away.
+constexpr char16_t kPadding = u'\u2800';
 
 void log(const QString &line)
 {
     qInfo().noquote() << QStringLiteral("[DiscordRPC] ") + line;
 }
+
+// Whether the process at the other end of a connected socket runs as the user.
+bool peerIsUser(const QLocalSocket &socket)
+{
+#if defined(Q_OS_LINUX)
+    struct ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == getuid();
+#elif defined(Q_OS_UNIX)
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (getpeereid(int(socket.socketDescriptor()), &uid, &gid) != 0)
+        return false;
+    return uid == getuid();
+#else
+    Q_UNUSED(socket);
+    return true; // named pipes are per session
+#endif
+}
+}
+
+QString DiscordActivity::fitText(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    if (text.size() > kMaxTextLength) {
+        qsizetype keep = kMaxTextLength - 1;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep; // never split a character
+        return text.left(keep) + QChar(u'…');
+    }
+    QString fitted = text;
+    while (fitted.size() < kMinTextLength)
+        fitted += QChar(kPadding);
+    return fitted;
 }
 
 QJsonObject DiscordActivity::toJson() const
 {
     QJsonObject activity{{QStringLiteral("type"), DiscordPresence::kActivityTypeWatching}};
     if (!state.isEmpty())
-        activity.insert(QStringLiteral("state"), state);
+        activity.insert(QStringLiteral("state"), fitText(state));
     if (!details.isEmpty())
-        activity.insert(QStringLiteral("details"), details);
+        activity.insert(QStringLiteral("details"), fitText(details));
     if (startTimestampMs)
         activity.insert(QStringLiteral("timestamps"), QJsonObject{{QStringLiteral("start"), *startTimestampMs}});
+    // A cut image address would point elsewhere: one that is too long is left out.
+    const auto usableImage = [](const std::optional<QString> &key) {
+        return key && !key->isEmpty() && key->size() <= kMaxImageKeyLength;
+    };
     QJsonObject assets;
-    if (largeImage && !largeImage->isEmpty())
+    if (usableImage(largeImage))
         assets.insert(QStringLiteral("large_image"), *largeImage);
     if (!largeText.isEmpty())
-        assets.insert(QStringLiteral("large_text"), largeText);
-    if (smallImage && !smallImage->isEmpty())
+        assets.insert(QStringLiteral("large_text"), fitText(largeText));
+    if (usableImage(smallImage))
         assets.insert(QStringLiteral("small_image"), *smallImage);
     if (!smallText.isEmpty())
-        assets.insert(QStringLiteral("small_text"), smallText);
+        assets.insert(QStringLiteral("small_text"), fitText(smallText));
     if (!assets.isEmpty())
         activity.insert(QStringLiteral("assets"), assets);
     activity.insert(QStringLiteral("instance"), false);
@@ -66,24 +118,46 @@ QStringList DiscordPresence::socketPaths()
 {
 #ifdef Q_OS_WIN
     // QLocalSocket maps a plain name to \\.\pipe\<name>.
-    return {kSocketName};
+    QStringList names;
+    for (int i = 0; i < kSocketCount; ++i)
+        names << QStringLiteral("discord-ipc-%1").arg(i);
+    return names;
 #else
-    QStringList paths;
-    const QList<QByteArray> variables{"XDG_RUNTIME_DIR", "TMPDIR", "TMP", "TEMP"};
+    QStringList dirs;
+    // The user's own runtime folder first: nobody else can create a socket there.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        // Sandboxed Discord packages keep their socket in their own folder.
+        dirs << runtime << QDir(runtime).filePath(QStringLiteral("app/com.discordapp.Discord"))
+             << QDir(runtime).filePath(QStringLiteral("snap.discord"));
+    }
+    const QList<QByteArray> variables{"TMPDIR", "TMP", "TEMP"};
     for (const QByteArray &variable : variables) {
         const QString dir = qEnvironmentVariable(variable.constData());
         if (!dir.isEmpty())
-            paths << QDir(dir).filePath(kSocketName);
+            dirs << dir;
     }
-    // Sandboxed Discord packages keep their socket in their own folder.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        paths << QDir(runtime).filePath(QStringLiteral("app/com.discordapp.Discord/") + kSocketName)
-              << QDir(runtime).filePath(QStringLiteral("snap.discord/") + kSocketName);
+    dirs << QStringLiteral("/tmp");
+    QStringList paths;
+    for (const QString &dir : std::as_const(dirs)) {
+        for (int i = 0; i < kSocketCount; ++i)
+            paths << QDir::cleanPath(QDir(dir).filePath(QStringLiteral("discord-ipc-%1").arg(i)));
     }
-    paths << QStringLiteral("/tmp/") + kSocketName;
     paths.removeDuplicates();
     return paths;
+#endif
+}
+
+bool DiscordPresence::isOwnSocket(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info{};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISSOCK(info.st_mode) && info.st_uid == getuid();
+#else
+    Q_UNUSED(path);
+    return true;
 #endif
 }
 
@@ -102,10 +176,16 @@ QCoro::Task<bool> DiscordPresence::connect()
         m_lastError = QStringLiteral("No Discord application id configured");
     } else {
         bool tried = false;
+        bool foreign = false;
         for (const QString &path : socketPaths()) {
 #ifndef Q_OS_WIN
             if (!QFileInfo::exists(path))
                 continue;
+            if (!isOwnSocket(path)) {
+                log(QStringLiteral("Ignoring %1: not a socket of this user").arg(path));
+                foreign = true;
+                continue;
+            }
 #endif
             tried = true;
             const bool connected = co_await attempt(path);
@@ -115,7 +195,8 @@ QCoro::Task<bool> DiscordPresence::connect()
             }
         }
         if (!tried)
-            m_lastError = QStringLiteral("Discord is not running (no %1 socket)").arg(kSocketName);
+            m_lastError = foreign ? QStringLiteral("No Discord socket of this user")
+                                  : QStringLiteral("Discord is not running (no %1 socket)").arg(kSocketName);
     }
     log(QStringLiteral("Connection error: ") + m_lastError);
     co_return false;
@@ -127,6 +208,13 @@ QCoro::Task<bool> DiscordPresence::attempt(QString path)
     const bool reached = co_await qCoro(socket.get()).connectToServer(path, QIODevice::ReadWrite, kConnectTimeout);
     if (!reached) {
         m_lastError = socket->errorString();
+        co_return false;
+    }
+    // The socket file may have been swapped since it was checked.
+    if (!peerIsUser(*socket)) {
+        log(QStringLiteral("Ignoring %1: its server runs as another user").arg(path));
+        m_lastError = QStringLiteral("No Discord socket of this user");
+        socket->abort();
         co_return false;
     }
     socket->write(DiscordIpc::encode(DiscordIpc::Handshake, {{QStringLiteral("v"), 1},

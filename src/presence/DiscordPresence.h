@@ -21,11 +21,24 @@ struct DiscordActivity
     std::optional<QString> smallImage;
     QString smallText;
 
-    // The "activity" object of SET_ACTIVITY.
+    // Discord refuses the whole activity when a text is out of these bounds.
+    static constexpr int kMinTextLength = 2;
+    static constexpr int kMaxTextLength = 128;
+    static constexpr int kMaxImageKeyLength = 313;
+
+    // The "activity" object of SET_ACTIVITY, every field within Discord's
+    // limits: short texts padded, long ones cut with an ellipsis, image keys
+    // that are too long left out.
     QJsonObject toJson() const;
+    // A text fitted to 2..128 characters (UTF-16 units, as Discord counts);
+    // empty stays empty.
+    static QString fitText(const QString &text);
 };
 
-// Client of the Discord desktop client's local IPC socket ("discord-ipc-0").
+// Client of the Discord desktop client's local IPC socket ("discord-ipc-0"
+// to "discord-ipc-9"). Only sockets that belong to the user are used: the
+// file must be a socket owned by the user and the process behind it must run
+// as the user, since shared folders such as /tmp let anyone create one.
 // One connection attempt per connect(); no automatic reconnect. When the
 // Discord client goes away, the connection drops and later activities are
 // ignored until connect() succeeds again.
@@ -63,8 +76,12 @@ public:
     // The start-up sequence: connect once, then publish the menu presence.
     QCoro::Task<bool> connectAndShowMenu();
 
-    // Candidate socket paths, most preferred first.
+    // Candidate socket paths, most preferred first: the user's runtime
+    // folder (and the sandboxed packages' folders in it) before the
+    // temporary folders, each with discord-ipc-0 to -9.
     static QStringList socketPaths();
+    // Whether a path is a socket owned by the user (not a link to one).
+    static bool isOwnSocket(const QString &path);
 
 private:
     QCoro::Task<bool> attempt(QString path);

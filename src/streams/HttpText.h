@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 namespace HttpText {
 // The "charset" parameter of a Content-Type value, lower-cased; empty when
@@ -15,4 +16,8 @@ QString decode(const QByteArray &contentType, const QByteArray &body);
 QString encodeUriComponent(const QString &text);
 // An application/x-www-form-urlencoded body in the given field order.
 QByteArray formBody(const QList<QPair<QString, QString>> &fields);
+// Whether an address taken from a reply is one the player may open: an
+// absolute http or https address with a host (never a local file or one of
+// the engine's own protocols).
+bool isWebAddress(const QUrl &address);
 }

@@ -132,7 +132,12 @@ bool StreamProcessingService::isJunk(const QString &lowerName)
 
 bool StreamProcessingService::lacksVideoEnding(const QString &lowerName)
 {
-    return !endsWithAny(lowerName, videoEndings()) && lowerName.contains(QLatin1Char('.'));
+    return !hasVideoEnding(lowerName) && lowerName.contains(QLatin1Char('.'));
+}
+
+bool StreamProcessingService::hasVideoEnding(const QString &lowerName)
+{
+    return endsWithAny(lowerName, videoEndings());
 }
 
 bool StreamProcessingService::matchEpisodeNumbers(const QString &lowerName, int season, int episode)

@@ -29,6 +29,9 @@ public:
     // The steps, public for tests and the preference filter.
     static bool isJunk(const QString &lowerName);
     static bool lacksVideoEnding(const QString &lowerName);
+    // Whether a lower-case name or address ends with one of the video
+    // extensions the stream list keeps.
+    static bool hasVideoEnding(const QString &lowerName);
     static bool matchEpisodeNumbers(const QString &lowerName, int season, int episode);
     static bool beginsWithEpisodeMarker(const QString &name);
     static bool fuzzyMatch(const QString &name, const QString &title);

@@ -5,9 +5,14 @@
 #include "HttpText.h"
 #include "Md5Crypt.h"
 
+#include "StreamProcessingService.h"
+
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QHash>
-#include <QRegularExpression>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -16,18 +21,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kApiTimeoutMs = 15000;
+// More files than a search can ask for (limit 100): the rest is ignored.
+constexpr int kMaxFiles = 1000;
 
-const QRegularExpression &tagPattern(const QString &tag)
+bool sameName(QStringView name, const QString &tag)
 {
-    static QHash<QString, QRegularExpression> cache;
-    auto it = cache.find(tag);
-    if (it == cache.end()) {
-        const QString esc = QRegularExpression::escape(tag);
-        it = cache.insert(tag, QRegularExpression(u"<%1(?:\\s[^>]*)?>(.*?)</%1\\s*>"_s.arg(esc),
-                                                  QRegularExpression::CaseInsensitiveOption
-                                                      | QRegularExpression::DotMatchesEverythingOption));
-    }
-    return *it;
+    return name.compare(tag, Qt::CaseInsensitive) == 0;
+}
+
+// The text of the current element, child elements' text included. Leaves
+// the reader on the element's end (or on an error).
+QString elementText(QXmlStreamReader &reader)
+{
+    return reader.readElementText(QXmlStreamReader::IncludeChildElements);
 }
 
 // Form fields in the given order. (Kept out of the coroutines: GCC mishandles
@@ -40,6 +46,13 @@ WebshareProvider::Fields formFields(const QString &key, const QString &value, co
     if constexpr (sizeof...(rest) > 0)
         out += formFields(rest...);
     return out;
+}
+
+// Search replies are read on a worker thread. (Made outside the coroutines:
+// GCC mishandles lambda temporaries inside coroutine frames.)
+QFuture<QList<RawStreamItem>> readSearchReplyInBackground(const QString &xml)
+{
+    return QtConcurrent::run([xml] { return WebshareProvider::parseSearchReply(xml); });
 }
 
 QString errorText(const std::exception &e)
@@ -55,10 +68,17 @@ WebshareProvider::WebshareProvider(QString username, QString password)
 
 std::optional<QString> WebshareProvider::extractTag(const QString &xml, const QString &tag)
 {
-    const QRegularExpressionMatch m = tagPattern(tag).match(xml);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1);
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || !sameName(reader.name(), tag))
+            continue;
+        const QString text = elementText(reader);
+        if (reader.hasError())
+            return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
 }
 
 QString WebshareProvider::sizeLabel(qint64 bytes)
@@ -72,12 +92,25 @@ QString WebshareProvider::sizeLabel(qint64 bytes)
 QList<RawStreamItem> WebshareProvider::parseSearchReply(const QString &xml)
 {
     QList<RawStreamItem> items;
-    auto it = tagPattern(u"file"_s).globalMatch(xml);
-    while (it.hasNext()) {
-        const QString file = it.next().captured(1);
-        const auto ident = extractTag(file, u"ident"_s);
-        const auto name = extractTag(file, u"name"_s);
-        const auto size = extractTag(file, u"size"_s);
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd() && items.size() < kMaxFiles) {
+        reader.readNext();
+        if (!reader.isStartElement() || !sameName(reader.name(), u"file"_s))
+            continue;
+        // The first "ident", "name" and "size" among the file's children.
+        std::optional<QString> ident, name, size;
+        while (reader.readNextStartElement()) {
+            const QString child = reader.name().toString().toLower();
+            const QString text = elementText(reader);
+            std::optional<QString> *slot = child == QLatin1String("ident") ? &ident
+                                           : child == QLatin1String("name") ? &name
+                                           : child == QLatin1String("size") ? &size
+                                                                            : nullptr;
+            if (slot && !*slot)
+                *slot = text;
+        }
+        if (reader.hasError())
+            break; // a file cut short counts as absent
         if (!ident || !name || !size)
             continue;
         bool ok = false;
@@ -97,12 +130,24 @@ QList<RawStreamItem> WebshareProvider::parseSearchReply(const QString &xml)
     return items;
 }
 
+WebshareAccountInfo WebshareProvider::parseAccountInfo(const QString &xml)
+{
+    WebshareAccountInfo info;
+    info.username = extractTag(xml, u"username"_s).value_or(QString());
+    info.vip = extractTag(xml, u"vip"_s).value_or(QString()).trimmed() == QLatin1String("1");
+    info.vipDays = info.vip ? qMax(0, extractTag(xml, u"vip_days"_s).value_or(QString()).trimmed().toInt()) : 0;
+    return info;
+}
+
 std::optional<QString> WebshareProvider::finishStreamAddress(const QString &address, const QString &token)
 {
     if (address.contains(QLatin1String("error=UNKNOWN")))
         return std::nullopt;
-    const bool playable = address.endsWith(QLatin1String(".mp4")) || address.endsWith(QLatin1String(".mkv"))
-                          || address.endsWith(QLatin1String(".webm")) || address.contains(QLatin1String(".m3u8"));
+    if (!HttpText::isWebAddress(QUrl(address, QUrl::StrictMode)))
+        return std::nullopt;
+    // Links end with the file's own name, in its own case.
+    const QString lower = address.toLower();
+    const bool playable = StreamProcessingService::hasVideoEnding(lower) || lower.contains(QLatin1String(".m3u8"));
     if (!playable)
         return std::nullopt;
     if (address.contains(QLatin1String("wst=")))
@@ -127,6 +172,9 @@ QCoro::Task<QString> WebshareProvider::apiCall(QString method, Fields fields)
             what += u" ("_s + Http::maskSecrets(reply.errorString) + QLatin1Char(')');
         throw std::runtime_error(what.toStdString());
     }
+    if (reply.body.size() > kMaxReplyBytes)
+        throw std::runtime_error(u"Webshare API reply for %1 is too large (%2 bytes)"_s.arg(method)
+                                     .arg(reply.body.size()).toStdString());
     co_return HttpText::decode(reply.header("Content-Type"), reply.body);
 }
 
@@ -143,7 +191,7 @@ QCoro::Task<bool> WebshareProvider::login(QString username, QString password)
         const QString hash = Md5Crypt::sha1Hex(crypt);
         const QString reply = co_await apiCall(u"login"_s, formFields(u"username_or_email"_s, username, u"password"_s, hash,
                                                                     u"keep_logged_in"_s, u"1"_s));
-        if (reply.contains(QLatin1String("<status>OK</status>"))) {
+        if (extractTag(reply, u"status"_s) == QLatin1String("OK")) {
             m_wst = extractTag(reply, u"token"_s);
             const bool ok = hasValidToken();
             qInfo().noquote() << (ok ? u"WebshareProvider: Logged in"_s
@@ -168,12 +216,34 @@ QCoro::Task<QList<RawStreamItem>> WebshareProvider::search(QString query)
 {
     co_await ensureLoggedIn();
     try {
-        const QString reply = co_await apiCall(u"search"_s, formFields(u"what"_s, query, u"sort"_s, u"largest"_s,
-                                                                     u"limit"_s, u"100"_s));
-        co_return parseSearchReply(reply);
+        // Only videos: archives and disc images would take the result slots.
+        const QString reply = co_await apiCall(u"search"_s, formFields(u"what"_s, query, u"category"_s, u"video"_s,
+                                                                     u"sort"_s, u"largest"_s, u"limit"_s, u"100"_s));
+        const QFuture<QList<RawStreamItem>> parsing = readSearchReplyInBackground(reply);
+        const QList<RawStreamItem> items = co_await parsing;
+        co_return items;
     } catch (const std::exception &e) {
         qInfo().noquote() << u"WebshareProvider: Search exception: "_s + errorText(e);
         co_return QList<RawStreamItem>{};
+    }
+}
+
+QCoro::Task<std::optional<WebshareAccountInfo>> WebshareProvider::accountInfo()
+{
+    co_await ensureLoggedIn();
+    if (!hasValidToken())
+        co_return std::nullopt;
+    try {
+        const QString reply = co_await apiCall(u"user_data"_s, Fields());
+        if (extractTag(reply, u"status"_s) != QLatin1String("OK")) {
+            qInfo().noquote() << u"WebshareProvider: No account data: "_s
+                                     + extractTag(reply, u"message"_s).value_or(u"unknown reason"_s);
+            co_return std::nullopt;
+        }
+        co_return parseAccountInfo(reply);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << u"WebshareProvider: Account data exception: "_s + errorText(e);
+        co_return std::nullopt;
     }
 }
 

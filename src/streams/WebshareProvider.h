@@ -6,6 +6,14 @@
 #include <QString>
 #include <optional>
 
+// What "user_data" tells about the logged-in account.
+struct WebshareAccountInfo
+{
+    QString username;
+    bool vip = false;  // without VIP the service limits the download speed
+    int vipDays = 0;
+};
+
 // The Webshare file host through its XML API: salted MD5-crypt + SHA-1
 // login, search by name, and file idents turned into time-limited stream
 // addresses. The password and the session token are never logged.
@@ -13,6 +21,12 @@ class WebshareProvider : public AbstractStorageProvider
 {
 public:
     using Fields = QList<QPair<QString, QString>>;
+
+    // Replies larger than this are refused unread (a search of 100 files is
+    // well under 100 KB).
+    static constexpr qsizetype kMaxReplyBytes = 2 * 1024 * 1024;
+    // Shown where the account is set up when it has no VIP.
+    static inline const QString kFreeAccountNotice = QStringLiteral("bez VIP — rychlost stahování je omezená");
 
     WebshareProvider(QString username, QString password);
 
@@ -28,15 +42,23 @@ public:
     bool hasValidToken() const { return m_wst.has_value() && !m_wst->isEmpty(); }
     // Uses the credentials given at creation.
     QCoro::Task<bool> loginWithStoredCredentials() { return login(m_username, m_password); }
+    // The account behind the session (logging in first when needed); none
+    // without a session or when the service does not answer.
+    QCoro::Task<std::optional<WebshareAccountInfo>> accountInfo();
 
     // Helpers of the wire format, public for tests.
-    // Text between the first <tag> and the following </tag> (shortest,
-    // case-insensitive, across lines); none when absent. Entities stay.
+    // The text of the first element of that name (compared without regard
+    // to case) read with an XML reader, entities decoded; none when absent
+    // or when the reply breaks off as malformed XML before it.
     static std::optional<QString> extractTag(const QString &xml, const QString &tag);
-    // The "file" elements of a search reply as hits, largest first.
+    // The "file" elements of a search reply as hits, largest first. A reply
+    // that turns malformed keeps the files read before the fault.
     static QList<RawStreamItem> parseSearchReply(const QString &xml);
+    static WebshareAccountInfo parseAccountInfo(const QString &xml);
     static QString sizeLabel(qint64 bytes);
-    // Link acceptance and token rules applied to a "file_link" address.
+    // Link acceptance and token rules applied to a "file_link" address: an
+    // http(s) address ending in a video extension (any case) or holding
+    // ".m3u8".
     static std::optional<QString> finishStreamAddress(const QString &address, const QString &token);
 
 private:

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -93,7 +94,8 @@ private slots:
         const QJsonArray log = requests("^/tmdb/3/movie/12103$");
         QCOMPARE(log.size(), 1);
         const QJsonObject request = log.first().toObject();
-        QCOMPARE(request.value("query").toString(), QStringLiteral("language=cs-CZ&append_to_response=videos,credits"));
+        QCOMPARE(request.value("query").toString(),
+                 QStringLiteral("language=cs-CZ&append_to_response=videos,credits&include_video_language=cs,en,null"));
         QCOMPARE(request.value("headers").toObject().value("Authorization").toString(),
                  "Bearer " + AppConfig::instance().tmdbReadAccessToken);
         QCOMPARE(request.value("headers").toObject().value("Accept").toString(), QStringLiteral("application/json"));
@@ -113,6 +115,28 @@ private slots:
         QCOMPARE(czech.name, QStringLiteral("Perníkový táta"));
         QCOMPARE(czech.originalName, QStringLiteral("Breaking Bad"));
         QCOMPARE(czech.seasons.size(), 5);
+    }
+
+    void trailersInCzechEnglishOrNone()
+    {
+        // TMDB filters videos by the request language: most films have no
+        // Czech-tagged trailer, and an English one must still be found.
+        const Movie english = TestSupport::wait(cs.fetchMovieDetails(550));
+        const std::optional<QString> key = TmdbService::trailerKey(english.videos);
+        QVERIFY(key.has_value());
+        const auto trailer = std::find_if(english.videos.cbegin(), english.videos.cend(), [&key](const QJsonObject &v) {
+            return v.value("key").toString() == *key;
+        });
+        QCOMPARE(trailer->value("iso_639_1").toString(), QStringLiteral("en"));
+        QVERIFY(std::any_of(english.videos.cbegin(), english.videos.cend(),
+                            [](const QJsonObject &v) { return v.value("iso_639_1").isNull(); }));
+        // A Czech trailer, where there is one, still comes first.
+        const Movie dubbed = TestSupport::wait(cs.fetchMovieDetails(603));
+        QCOMPARE(dubbed.videos.first().value("iso_639_1").toString(), QStringLiteral("cs"));
+        QCOMPARE(TmdbService::trailerKey(dubbed.videos), std::optional<QString>(dubbed.videos.first().value("key").toString()));
+        QCOMPARE(TmdbService::trailerKey({QJsonObject{{"type", "Trailer"}, {"site", "Vimeo"}, {"key", "v"}},
+                                          QJsonObject{{"type", "Teaser"}, {"site", "YouTube"}, {"key", "t"}}}),
+                 std::nullopt);
     }
 
     void listsAndSearch()

@@ -11,9 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QUrlQuery>
 #include <QtTest>
 #include <crypt.h>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -46,6 +48,14 @@ QCoro::Task<QString> prehrajtoSearchError(PrehrajtoProvider &provider, QString q
         co_return QString::fromUtf8(e.what());
     }
     co_return QString();
+}
+
+// The process's peak resident memory so far.
+long peakMemoryKb()
+{
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 QString systemMd5Crypt(const QString &password, const QString &salt)
@@ -100,11 +110,14 @@ private slots:
         QCOMPARE(WebshareProvider::sizeLabel(734003200), QStringLiteral("700 MB"));
         QCOMPARE(WebshareProvider::sizeLabel(0), QStringLiteral("0 MB"));
 
-        QCOMPARE(WebshareProvider::extractTag(QStringLiteral("<a><Token>x\ny</TOKEN><token>z</token>"), QStringLiteral("token")),
+        // Replies are read as XML: names compared without regard to case,
+        // entities decoded, a malformed reply gives nothing past its fault.
+        QCOMPARE(WebshareProvider::extractTag(QStringLiteral("<a><Token>x\ny</Token><token>z</token></a>"), QStringLiteral("token")),
                  std::optional<QString>(QStringLiteral("x\ny")));
         QCOMPARE(WebshareProvider::extractTag(QStringLiteral("<tokens>x</tokens>"), QStringLiteral("token")), std::nullopt);
         QCOMPARE(WebshareProvider::extractTag(QStringLiteral("<name>A &amp; B</name>"), QStringLiteral("name")),
-                 std::optional<QString>(QStringLiteral("A &amp; B")));
+                 std::optional<QString>(QStringLiteral("A & B")));
+        QCOMPARE(WebshareProvider::extractTag(QStringLiteral("<a><token>x</TOKEN></a>"), QStringLiteral("token")), std::nullopt);
 
         const auto items = WebshareProvider::parseSearchReply(QStringLiteral(
             "<response><status>OK</status>"
@@ -118,6 +131,20 @@ private slots:
         QCOMPARE(items.at(0).sizeLabel, QStringLiteral("1.5 GB"));
         QCOMPARE(items.at(0).sourceId, QStringLiteral("webshare"));
         QCOMPARE(items.at(2).sizeBytes, 0);
+
+        // Unclosed "file" elements made the old pattern rescan the rest of
+        // the reply for each of them (a 960 KB reply took a minute).
+        const QString unclosed = QStringLiteral("<?xml version=\"1.0\"?><response><status>OK</status>")
+                                 + QStringLiteral("<file><ident>a</ident>").repeated(40000);
+        QCOMPARE(WebshareProvider::parseSearchReply(unclosed).size(), 0);
+        // A reply cut short keeps the files that arrived whole.
+        QCOMPARE(WebshareProvider::parseSearchReply(QStringLiteral(
+                     "<response><file><ident>a</ident><name>A.mkv</name><size>1</size></file><file><ident>b</ident><na")).size(), 1);
+
+        const WebshareAccountInfo free = WebshareProvider::parseAccountInfo(
+            QStringLiteral("<response><status>OK</status><username>a</username><vip>0</vip><vip_days>0</vip_days></response>"));
+        QVERIFY(!free.vip);
+        QCOMPARE(WebshareProvider::kFreeAccountNotice, QStringLiteral("bez VIP — rychlost stahování je omezená"));
 
         QCOMPARE(HttpText::decode("text/xml", QByteArray("\xe8")), QStringLiteral("è"));
         QCOMPARE(HttpText::decode("text/html; charset=\"windows-1250\"", QByteArray("\xe8")), QStringLiteral("č"));
@@ -135,10 +162,19 @@ private slots:
         QTest::newRow("webm") << "https://h/f.webm" << "https://h/f.webm?wst=TOK";
         QTest::newRow("m3u8 with query") << "https://h/x.m3u8?a=1" << "https://h/x.m3u8?a=1&wst=TOK";
         QTest::newRow("token present") << "https://h/x.m3u8?wst=OLD" << "https://h/x.m3u8?wst=OLD";
-        QTest::newRow("avi") << "https://h/f.avi" << "";
+        // Links end with the file's own name and case; every video ending plays.
+        QTest::newRow("avi") << "https://h/f.avi" << "https://h/f.avi?wst=TOK";
+        QTest::newRow("upper-case ending") << "https://h/f.MP4" << "https://h/f.MP4?wst=TOK";
+        QTest::newRow("upper-case mkv") << "https://h/Film%20CZ.MKV" << "https://h/Film%20CZ.MKV?wst=TOK";
+        QTest::newRow("mpg") << "https://h/f.mpg" << "https://h/f.mpg?wst=TOK";
+        QTest::newRow("archive") << "https://h/f.rar" << "";
+        QTest::newRow("subtitles") << "https://h/f.SRT" << "";
         QTest::newRow("mp4 followed by query") << "https://h/f.mp4?x=1" << "";
-        QTest::newRow("upper-case ending") << "https://h/f.MP4" << "";
         QTest::newRow("unknown error") << "https://h/f.mp4?error=UNKNOWN&x.mp4" << "";
+        // Only web addresses, never local files or the engine's own protocols.
+        QTest::newRow("local file") << "file:///home/u/f.mkv" << "";
+        QTest::newRow("engine protocol") << "av://lavfi:testsrc.mp4" << "";
+        QTest::newRow("bare path") << "/etc/f.mkv" << "";
     }
 
     void streamAddress()
@@ -172,11 +208,92 @@ private slots:
         QCOMPARE(page.links.at(1), std::nullopt);
         QVERIFY(page.hasMore);
 
-        QCOMPARE(PrehrajtoProvider::parseVideoPage(QStringLiteral(
-                     "<script>var x = { file: \"nope\" };</script>"
-                     "<script>var sources = [\n{ file: \"https://a/1.mp4\", label: '720p' },\n{ file: \"https://a/2.mp4\" }];</script>")),
-                 std::optional<QString>(QStringLiteral("https://a/1.mp4")));
-        QCOMPARE(PrehrajtoProvider::parseVideoPage(QStringLiteral("<script>var sources = [ { src: \"x\" } ];</script>")), std::nullopt);
+    }
+
+    void prehrajtoVideoPage_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected"); // empty: none
+        QTest::newRow("first script with sources")
+            << "<script>var x = { file: \"nope\" };</script>"
+               "<script>var sources = [\n{ file: \"https://a/1.mp4\", label: '720p' },\n{ file: \"https://a/2.mp4\" }];</script>"
+            << "https://a/1.mp4";
+        QTest::newRow("highest quality, not the first")
+            << "<script>var sources = [{ file: \"https://a/480p.mp4\", label: '480p' },"
+               "{ file: \"https://a/hd.mp4\", label: '1080p' }, { file: \"https://a/720.mp4\", label: '720p' }];</script>"
+            << "https://a/hd.mp4";
+        QTest::newRow("pushed src, blanks around the colon")
+            << "<script>var videos = [];\nvideos.push({ src : \"https://a/sd.mp4\", res: 720 });\n"
+               "videos.push({src:\"https://a/fhd.mp4\", res: \"1080\", label: \"1080p\"});</script>"
+            << "https://a/fhd.mp4";
+        QTest::newRow("src outside a player script") << "<script>var other = [ { src: \"https://a/x.mp4\" } ];</script>" << "";
+        QTest::newRow("relative address without the page's") << "<script>var sources = [ { src: \"x.mp4\" } ];</script>" << "";
+        QTest::newRow("local file outranking a web address")
+            << "<script>var sources = [{ file: \"file:///etc/passwd\", label: '2160p' }, { file: \"https://a/ok.mp4\", label: '720p' }];</script>"
+            << "https://a/ok.mp4";
+        QTest::newRow("nested too deeply")
+            << QStringLiteral("<div>").repeated(100000) + "<script>var sources = [{ file: \"https://a/1.mp4\" }];</script>" << "";
+    }
+
+    void prehrajtoVideoPage()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, expected);
+        QCOMPARE(PrehrajtoProvider::parseVideoPage(html).value_or(QString()), expected);
+    }
+
+    void prehrajtoResultLink_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("site path") << "/film-1999/0123456789abc" << "https://prehrajto.example/film-1999/0123456789abc";
+        // Base + "@evil.example/x" used to name evil.example as the host.
+        QTest::newRow("user part moving the host") << "@evil.example/x" << "https://prehrajto.example/@evil.example/x";
+        QTest::newRow("other host") << "//evil.example/x" << "";
+        QTest::newRow("absolute elsewhere") << "https://evil.example/x" << "";
+        QTest::newRow("absolute on the site") << "https://prehrajto.example/a/1" << "https://prehrajto.example/a/1";
+        QTest::newRow("script address") << "javascript:alert(1)" << "";
+    }
+
+    void prehrajtoResultLink()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, expected);
+        QCOMPARE(PrehrajtoProvider::resultLink(QStringLiteral("https://prehrajto.example"), href).value_or(QString()), expected);
+    }
+
+    void prehrajtoHostilePages_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<bool>("tooDeep");
+        QTest::newRow("closed elements") << QByteArray("<div></div>").repeated(1000) << false;
+        QTest::newRow("unclosed elements") << QByteArray("<div>").repeated(401) << true;
+        QTest::newRow("stray end tags close nothing") << QByteArray("<div></span>").repeated(401) << true;
+        QTest::newRow("end tag closes those inside") << QByteArray("<div>") + QByteArray("<b>").repeated(300) + "</div>"
+                                                               + QByteArray("<i>").repeated(300) << false;
+        QTest::newRow("implied ends") << QByteArray("<ul>") + QByteArray("<li><p>x").repeated(1000) << false;
+        QTest::newRow("script text") << "<script>" + QByteArray("if (a<b) {").repeated(1000) + "</script>" << false;
+        QTest::newRow("comment") << "<!--" + QByteArray("<div>").repeated(1000) + "-->" << false;
+    }
+
+    void prehrajtoHostilePages()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(bool, tooDeep);
+        QCOMPARE(PrehrajtoProvider::nestsDeeperThan(html, PrehrajtoProvider::kMaxNestingDepth), tooDeep);
+        QCOMPARE(PrehrajtoProvider::parseResultPage(QString::fromUtf8(html)).unreadable, tooDeep);
+    }
+
+    void prehrajtoPageOfParseErrors()
+    {
+        // Every parse error used to keep a copy of the open elements: 120 KB
+        // of stray end tags under 300 open elements took hundreds of MB.
+        const QString page = QStringLiteral("<div>").repeated(300) + QStringLiteral("</x>").repeated(30000)
+                             + QStringLiteral("<h3 class=\"video__title\">A</h3>");
+        const long before = peakMemoryKb();
+        const auto result = PrehrajtoProvider::parseResultPage(page);
+        QCOMPARE(result.titles, QStringList{QStringLiteral("A")});
+        QVERIFY2(peakMemoryKb() - before < 32 * 1024, qPrintable(QString::number(peakMemoryKb() - before)));
     }
 
     void webshareLogin()
@@ -226,34 +343,65 @@ private slots:
                 k.append(item.first);
             return k;
         }();
-        QCOMPARE(keys, (QStringList{"what", "sort", "limit", "wst"}));
+        QCOMPARE(keys, (QStringList{"what", "category", "sort", "limit", "wst"}));
+        QCOMPARE(QUrlQuery(body).queryItemValue(QStringLiteral("category")), QStringLiteral("video"));
+        // Only videos come back: archives and subtitles take no result slot.
+        for (const RawStreamItem &item : items)
+            QVERIFY2(!item.name.endsWith(QStringLiteral(".rar")) && !item.name.endsWith(QStringLiteral(".srt")), qPrintable(item.name));
         QCOMPARE(QUrlQuery(body).queryItemValue(QStringLiteral("what"), QUrl::FullyDecoded), QStringLiteral("Pelíšky 1999"));
 
-        auto byEnding = [&items](const QString &ending) {
-            for (const RawStreamItem &i : items)
+        // Uploads named in English (one with an upper-case ".MKV") too.
+        const QList<RawStreamItem> all = items + QCoro::waitFor(provider.search(QStringLiteral("Cosy Dens 1999")));
+        auto byEnding = [&all](const QString &ending) {
+            for (const RawStreamItem &i : all)
                 if (i.name.endsWith(ending))
                     return i.link;
             return QString();
         };
-        const auto mkv = QCoro::waitFor(provider.getStreamUrl(byEnding(QStringLiteral(".mkv"))));
-        QVERIFY(mkv.has_value());
-        QVERIFY2(mkv->contains(QStringLiteral("/media/lumovka-film.mkv?wst=")), qPrintable(Http::maskSecrets(*mkv)));
-        // The address plays: the media route answers byte ranges.
-        QNetworkRequest range{QUrl(*mkv)};
-        range.setRawHeader("Range", "bytes=0-99");
-        const Http::Reply part = QCoro::waitFor(Http::get(range));
-        QCOMPARE(part.status, 206);
-        QCOMPARE(part.body.size(), 100);
-        QCOMPARE(part.body.left(4), QByteArray("\x1a\x45\xdf\xa3")); // Matroska/EBML magic
+        // Download addresses end with the file's own name in its own case:
+        // ".mkv", ".MKV" and ".avi" files all play (the address answers byte
+        // ranges with the clip).
+        for (const QString &ending : {QStringLiteral(".mkv"), QStringLiteral(".MKV"), QStringLiteral(".avi")}) {
+            const QString link = byEnding(ending);
+            QVERIFY2(!link.isEmpty(), qPrintable(ending));
+            const auto address = QCoro::waitFor(provider.getStreamUrl(link));
+            QVERIFY2(address.has_value(), qPrintable(ending));
+            QVERIFY2(address->contains(ending + QStringLiteral("?wst=")), qPrintable(Http::maskSecrets(*address)));
+            QNetworkRequest range{QUrl(*address)};
+            range.setRawHeader("Range", "bytes=0-99");
+            const Http::Reply part = QCoro::waitFor(Http::get(range));
+            QCOMPARE(part.status, 206);
+            QCOMPARE(part.body.size(), 100);
+            QCOMPARE(part.body.left(4), QByteArray("\x1a\x45\xdf\xa3")); // Matroska/EBML magic
+        }
 
-        // A bare ident works too; an .avi file is refused.
+        // A bare ident works too.
         QVERIFY(QCoro::waitFor(provider.getStreamUrl(byEnding(QStringLiteral(".mp4")).mid(11))).has_value());
-        QCOMPARE(QCoro::waitFor(provider.getStreamUrl(byEnding(QStringLiteral(".avi")))), std::nullopt);
         QCOMPARE(QCoro::waitFor(provider.getStreamUrl(QStringLiteral("webshare://missing"))), std::nullopt);
 
         // A failing host gives an empty list, not an error.
         sandboxPost(QStringLiteral("/admin/fault"), {{"path", "/webshare/api/search/"}, {"status", 500}, {"count", 1}});
         QVERIFY(QCoro::waitFor(provider.search(QStringLiteral("Pelíšky"))).isEmpty());
+    }
+
+    void webshareAccountKind()
+    {
+        if (sandbox().isEmpty())
+            QSKIP("needs the sandbox");
+        WebshareProvider vip(QStringLiteral("tester"), QStringLiteral("heslo123"));
+        const auto vipInfo = QCoro::waitFor(vip.accountInfo());
+        QVERIFY(vipInfo.has_value());
+        QCOMPARE(vipInfo->username, QStringLiteral("tester"));
+        QVERIFY(vipInfo->vip);
+        QVERIFY(vipInfo->vipDays > 0);
+
+        WebshareProvider free(QStringLiteral("divak"), QStringLiteral("Pelíšky&1999"));
+        const auto freeInfo = QCoro::waitFor(free.accountInfo());
+        QVERIFY(freeInfo.has_value());
+        QVERIFY(!freeInfo->vip);
+
+        WebshareProvider nobody(QStringLiteral("tester"), QStringLiteral("spatne"));
+        QCOMPARE(QCoro::waitFor(nobody.accountInfo()).has_value(), false);
     }
 
     void webshareWithoutAccount()
@@ -328,9 +476,21 @@ private slots:
         QVERIFY(QCoro::waitFor(provider.search(QStringLiteral("Kolja"))).size() < 20);
         QVERIFY(QCoro::waitFor(provider.search(QStringLiteral("nic takového neexistuje"))).isEmpty());
 
-        const auto address = QCoro::waitFor(provider.getStreamUrl(items.first().link));
-        QVERIFY(address.has_value());
-        QVERIFY2(address->startsWith(sandbox() + QStringLiteral("/media/lumovka-")), qPrintable(*address));
+        // Video pages come in two forms ("file" in "var sources", "src" in
+        // "videos.push"); from either the 1080p source plays, not the first.
+        QSet<QString> forms;
+        for (const RawStreamItem &item : items) {
+            const Http::Reply page = QCoro::waitFor(Http::get(QNetworkRequest(QUrl(item.link))));
+            const QString form = page.body.contains("videos.push(") ? QStringLiteral("push") : QStringLiteral("sources");
+            if (forms.contains(form))
+                continue;
+            forms.insert(form);
+            const auto address = QCoro::waitFor(provider.getStreamUrl(item.link));
+            QVERIFY2(address.has_value(), qPrintable(form));
+            QVERIFY2(address->startsWith(sandbox() + QStringLiteral("/media/lumovka-")), qPrintable(*address));
+            QVERIFY2(address->endsWith(QStringLiteral("res=1080")), qPrintable(*address));
+        }
+        QCOMPARE(forms.size(), 2);
         QCOMPARE(QCoro::waitFor(provider.getStreamUrl(AppConfig::instance().prehrajtoBase + QStringLiteral("/x/0000000000000"))), std::nullopt);
 
         // A non-200 result page ends the search quietly.
