@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "Paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,7 +11,8 @@ namespace AtomicFile {
 bool write(const QString &path, const QByteArray &data, QString *errorString)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
+    const QString folder = info.absolutePath();
+    if (!(QFileInfo::exists(folder) ? true : Paths::ensurePrivateDir(folder))) {
         if (errorString)
             *errorString = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
         return false;
@@ -24,6 +27,9 @@ bool write(const QString &path, const QByteArray &data, QString *errorString)
             *errorString = file.errorString();
         return false;
     }
+    // Settings and profiles are the user's own: readable by nobody else
+    // (this also narrows a file an older version left world-readable).
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(data) != data.size()) {
         if (errorString)
             *errorString = file.errorString();
