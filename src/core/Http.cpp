@@ -89,8 +89,7 @@ void guard(QNetworkReply *reply, const Limits &limits)
     if (const int ms = limits.effectiveDeadlineMs(); ms > 0) {
         auto *timer = new QTimer(reply);
         timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, reply,
-                         [cut, ms] { cut(QStringLiteral("Request exceeded its deadline of %1 ms").arg(ms)); });
+        QObject::connect(timer, &QTimer::timeout, reply, [cut] { cut(QStringLiteral("Request exceeded its deadline")); });
         timer->start(ms);
     }
 }
@@ -130,6 +129,8 @@ QCoro::Task<Reply> send(Method method, QNetworkRequest request, QByteArray body,
             result.status = 0;
             result.error = QNetworkReply::OperationCanceledError;
             result.errorString = why;
+            if (why == u"Request exceeded its deadline")
+                result.errorString += QStringLiteral(" of %1 ms").arg(deadlineMs);
             co_return result;
         }
         result.body = reply->readAll();

@@ -477,6 +477,7 @@ void TestLiveTvGuide::guideFollowsProfile()
     QVERIFY(service.isDatabaseOpen());
     QCOMPARE(QFileInfo(service.databasePath()).dir().dirName(), QStringLiteral("profile-a"));
     QCOMPARE(QFileInfo(service.databasePath()).fileName(), QStringLiteral("epg.db"));
+    QCOMPARE(QFile::permissions(service.databasePath()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QCoro::waitFor(ProfileService::instance().selectProfile(b));
     QCOMPARE(QFileInfo(service.databasePath()).dir().dirName(), QStringLiteral("profile-b"));
 }
