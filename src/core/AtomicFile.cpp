@@ -12,9 +12,10 @@ bool write(const QString &path, const QByteArray &data, QString *errorString)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    if (!(QFileInfo::exists(folder) ? true : Paths::ensurePrivateDir(folder))) {
+    // A folder made here is private like the files in it.
+    if (!QFileInfo::exists(folder) && !Paths::ensurePrivateDir(folder)) {
         if (errorString)
-            *errorString = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
+            *errorString = QStringLiteral("cannot create folder %1").arg(folder);
         return false;
     }
     // QSaveFile writes a temporary file next to the target, syncs it and
