@@ -36,6 +36,24 @@ QNetworkReply *issue(QNetworkAccessManager &nam, Method method, const QNetworkRe
     return nullptr;
 }
 
+// A request that carries nothing secret: no body, no credentials, no
+// cookies, no API keys; only such a request may follow a redirect to another
+// origin (a web page moved to another host, never an API call).
+bool carriesNothingSecret(Method method, const QNetworkRequest &request)
+{
+    static const QByteArrayList harmless{"accept", "accept-language", "accept-encoding", "user-agent",
+                                         "cache-control", "referer"};
+    if (method != Method::Get && method != Method::Head)
+        return false;
+    if (!request.url().userInfo().isEmpty())
+        return false;
+    for (const QByteArray &name : request.rawHeaderList()) {
+        if (!harmless.contains(name.toLower()))
+            return false;
+    }
+    return true;
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -141,7 +159,11 @@ QCoro::Task<Reply> send(Method method, QNetworkRequest request, QByteArray body,
             co_return result;
 
         const QUrl target = request.url().resolved(QUrl::fromEncoded(location));
-        if (!sameOrigin(target, request.url())) {
+        const QString targetScheme = target.scheme().toLower();
+        const bool allowed = sameOrigin(target, request.url())
+            || (carriesNothingSecret(method, request) && !target.host().isEmpty()
+                && (targetScheme == u"https" || (targetScheme == u"http" && request.url().scheme() == u"http")));
+        if (!allowed) {
             // Headers such as Authorization and a posted login form stay with
             // the host they were meant for.
             result.errorString = QStringLiteral("Redirect to another host not followed");

@@ -51,9 +51,11 @@ struct Reply
 
 enum class Method { Get, Post, Put, Delete, Head };
 
-// Redirects are followed only within the request's origin (same scheme, host
-// and port), so headers such as Authorization and posted forms never reach
-// another host; a redirect elsewhere comes back as the 3xx reply itself. A
+// Redirects are followed within the request's origin (same scheme, host and
+// port), so headers such as Authorization and posted forms never reach
+// another host; only a plain GET or HEAD without credentials, cookies or API
+// keys (a web page) may move to another host, and never from https to http.
+// A redirect not followed comes back as the 3xx reply itself. A
 // body over the limit or a request over its deadline gives status 0 with an
 // error text saying which.
 QCoro::Task<Reply> send(Method method, QNetworkRequest request, QByteArray body, Limits limits);

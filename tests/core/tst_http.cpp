@@ -83,33 +83,40 @@ private Q_SLOTS:
 void HttpTest::redirectsStayWithinTheOrigin_data()
 {
     QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("credentials"); // a POSTed login form with Authorization, or a bare GET
     QTest::addColumn<bool>("sameOrigin");
     QTest::addColumn<int>("expectedStatus");
-    QTest::newRow("302 to another origin") << 302 << false << 302;
-    QTest::newRow("308 login form to another origin") << 308 << false << 308;
-    QTest::newRow("307 within the origin") << 307 << true << 200;
+    QTest::newRow("302 to another origin") << 302 << true << false << 302;
+    QTest::newRow("308 login form to another origin") << 308 << true << false << 308;
+    QTest::newRow("307 within the origin") << 307 << true << true << 200;
+    QTest::newRow("page without credentials moved") << 301 << false << false << 200;
 }
 
 void HttpTest::redirectsStayWithinTheOrigin()
 {
     QFETCH(int, status);
+    QFETCH(bool, credentials);
     QFETCH(bool, sameOrigin);
     QFETCH(int, expectedStatus);
     StandIn other([](QTcpSocket *s, const QByteArray &) { reply(s, "200 OK", {}, "elsewhere"); });
     StandIn origin([&](QTcpSocket *s, const QByteArray &request) {
-        if (request.startsWith("POST /final"))
+        if (request.contains(" /final "))
             return reply(s, "200 OK", {}, "{}");
         const QString target = (sameOrigin ? origin.base() : other.base()) + QStringLiteral("/final");
         reply(s, QByteArray::number(status) + " Moved", "Location: " + target.toLatin1() + "\r\n", {});
     });
     QNetworkRequest request(QUrl(origin.base() + QStringLiteral("/login")));
-    request.setRawHeader("Authorization", "Bearer secret-token");
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    const Http::Reply r =
-        TestSupport::wait(Http::send(Http::Method::Post, request, "username_or_email=a&password=hash", 5000));
+    Http::Reply r;
+    if (credentials) {
+        request.setRawHeader("Authorization", "Bearer secret-token");
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        r = TestSupport::wait(Http::send(Http::Method::Post, request, "username_or_email=a&password=hash", 5000));
+    } else {
+        r = TestSupport::wait(Http::get(request, 5000));
+    }
     QCOMPARE(r.status, expectedStatus);
-    QVERIFY(other.requests.isEmpty());
-    if (sameOrigin) {
+    QCOMPARE(other.requests.size(), credentials ? 0 : 1);
+    if (credentials && sameOrigin) {
         // A 307 repeats the request as it was, credentials included.
         QCOMPARE(origin.requests.size(), 2);
         QVERIFY(origin.requests[1].contains("Authorization: Bearer secret-token"));
