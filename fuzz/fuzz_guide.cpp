@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // The whole input is the guide; how it is read comes from its last byte
     // and length, so real guides work as seeds unchanged.
-    const uint8_t mode = uint8_t(data[size - 1] ^ uint8_t(size));
+    uint8_t mode = uint8_t(data[size - 1] ^ uint8_t(size));
+    if (size > 2 && data[0] == 0x1f && data[1] == 0x8b)
+        mode = uint8_t(mode - mode % 3 + 2); // a gzip file is also read as gzip
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
     const QSet<QString> monitored = channelsIn(body);
     static const int kPieces[] = {1, 2, 3, 5, 8, 13, 61, 509, 4093};

@@ -1,6 +1,9 @@
 // The playlist reader: any text, never a crash, and every channel it gives
-// has a name and an address that is not a directive.
+// has a name and an address that is not a directive; the address rule and
+// the log masking take every address without trouble.
+#include "Http.h"
 #include "M3uReader.h"
+#include "MediaAddress.h"
 
 #include <QString>
 #include <cstdint>
@@ -14,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const LiveChannel &c : *channels) {
             if (c.name.trimmed().isEmpty() || c.url.isEmpty() || c.url.startsWith(QLatin1Char('#')) || c.id != c.url)
                 std::abort();
+            // A network address always has a host.
+            if (MediaAddress::isNetworkAddress(c.url) && QUrl(c.url, QUrl::StrictMode).host().isEmpty())
+                std::abort();
+            Http::maskSecrets(c.url);
         }
     }
     M3uReader::extractEpgUrl(text);

@@ -6,6 +6,8 @@
 //   /iptv/playlist.m3u            channels, no guide address
 //   /iptv/playlist-epg.m3u        "#EXTM3U x-tvg-url=<base>/iptv/guide.xml.gz"
 //   /iptv/playlist-cp1250.m3u     the same channels, charset=windows-1250
+//   /iptv/playlist-local.m3u      announces a local guide file and mixes local
+//                                 files and player protocols among its streams
 //   /iptv/guide.xml[.gz]          ?hours_back=6&hours_ahead=30 (defaults)
 //   /iptv/broken.xml[.gz]         cut off in the middle of a programme
 //   /iptv/error.html              503 with an HTML page
@@ -169,6 +171,16 @@ public:
         });
         server.route("GET", QStringLiteral("/iptv/playlist-epg\\.m3u"), [srv](const SandboxRequest &) {
             return SandboxResponse::text(playlist(srv->baseUrl(), true).toUtf8(), "audio/x-mpegurl; charset=utf-8");
+        });
+        server.route("GET", QStringLiteral("/iptv/playlist-local\\.m3u"), [srv](const SandboxRequest &) {
+            const QString base = srv->baseUrl();
+            QString body = QStringLiteral("#EXTM3U x-tvg-url=\"file:///etc/passwd\"\n");
+            const QStringList addresses{base + QStringLiteral("/iptv/live/0/index.m3u8"), QStringLiteral("file:///etc/passwd"),
+                                        QStringLiteral("/etc/hostname"), QStringLiteral("av://lavfi:sine"),
+                                        QStringLiteral("udp://@239.0.0.1:1234"), QStringLiteral("rtsp://cam.invalid/s")};
+            for (int i = 0; i < addresses.size(); ++i)
+                body += QStringLiteral("#EXTINF:-1 tvg-id=\"k%1\",Kanál %1\n%2\n").arg(i).arg(addresses[i]);
+            return SandboxResponse::text(body.toUtf8(), "audio/x-mpegurl; charset=utf-8");
         });
         server.route("GET", QStringLiteral("/iptv/playlist-cp1250\\.m3u"), [srv](const SandboxRequest &) {
             QStringEncoder encoder("windows-1250");

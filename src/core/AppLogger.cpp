@@ -1,12 +1,16 @@
 #include "AppLogger.h"
 
+#include "Http.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -25,21 +29,29 @@ constexpr int kGenerations = 3;
 QString g_logDir;
 QString g_logFile;
 bool g_initialized = false;
+qint64 g_liveSize = 0; // bytes in the live file, to rotate while running
+// Lines may come from worker threads too; a rotation must not interleave
+// with a write.
+QMutex g_writeMutex;
 QtMessageHandler g_previousHandler = nullptr;
 std::terminate_handler g_previousTerminate = nullptr;
 thread_local bool t_inHandler = false;
 
-bool writeRaw(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
+// Appends (or writes) and gives the file's size afterwards, -1 on failure.
+// A new log file is private to the user.
+qint64 writeRaw(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
 {
     if (path.isEmpty())
-        return false;
+        return -1;
     QFile file(path);
-    if (!file.open(mode))
-        return false;
+    if (!file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return -1;
     const bool ok = file.write(bytes) == bytes.size();
     file.flush();
-    return ok;
+    return ok ? file.size() : -1;
 }
+
+void rotateLocked();
 
 #ifndef Q_OS_WIN
 // A folder under the shared temporary directory is only used when it is a
@@ -149,9 +161,19 @@ QString AppLogger::resolveLogDirectory()
 
 void AppLogger::maybeRotate()
 {
+    QMutexLocker lock(&g_writeMutex);
+    rotateLocked();
+}
+
+namespace {
+void rotateLocked()
+{
     const QString live = g_logFile;
     QFileInfo info(live);
-    if (!info.exists() || info.size() < kRotateBytes)
+    if (!info.exists())
+        return;
+    g_liveSize = info.size();
+    if (g_liveSize < kRotateBytes)
         return;
     const QString oldest = live + QStringLiteral(".%1").arg(kGenerations);
     if (QFile::exists(oldest))
@@ -163,9 +185,12 @@ void AppLogger::maybeRotate()
     }
     if (!QFile::rename(live, live + QStringLiteral(".1")))
         return;
-    writeRaw(live, QStringLiteral("=== Log rotated at %1 ===\n").arg(timestamp()).toUtf8(),
-             QIODevice::WriteOnly | QIODevice::Truncate);
+    const qint64 size =
+        writeRaw(live, QStringLiteral("=== Log rotated at %1 ===\n").arg(AppLogger::timestamp()).toUtf8(),
+                 QIODevice::WriteOnly | QIODevice::Truncate);
+    g_liveSize = std::max<qint64>(size, 0);
 }
+} // namespace
 
 void AppLogger::init()
 {
@@ -184,8 +209,11 @@ void AppLogger::init()
 #endif
     g_logFile = dir + QStringLiteral("/lumovka.log");
     maybeRotate();
-    writeRaw(g_logFile, QStringLiteral("=== Lumovka session start %1 ===\n").arg(timestamp()).toUtf8(),
-             QIODevice::WriteOnly | QIODevice::Append);
+    QMutexLocker lock(&g_writeMutex);
+    const qint64 size = writeRaw(g_logFile,
+                                 QStringLiteral("=== Lumovka session start %1 ===\n").arg(timestamp()).toUtf8(),
+                                 QIODevice::WriteOnly | QIODevice::Append);
+    g_liveSize = std::max<qint64>(size, 0);
     g_initialized = true;
 }
 
@@ -193,13 +221,21 @@ void AppLogger::write(const QString &level, const QString &message, const QStrin
 {
     if (!g_initialized || g_logFile.isEmpty())
         return;
-    QString entry = QStringLiteral("[%1] [%2] %3").arg(timestamp(), level, message);
+    // Addresses in log lines (mpv's errors, guide failures) may carry account
+    // names, passwords and tokens: they never reach the file.
+    QString entry = QStringLiteral("[%1] [%2] %3").arg(timestamp(), level, Http::maskSecrets(message));
     if (!error.isEmpty())
-        entry += QStringLiteral(" | error: ") + error;
+        entry += QStringLiteral(" | error: ") + Http::maskSecrets(error);
     if (!stack.isEmpty())
         entry += QLatin1Char('\n') + stack;
     entry += QLatin1Char('\n');
-    writeRaw(g_logFile, entry.toUtf8(), QIODevice::WriteOnly | QIODevice::Append);
+    QMutexLocker lock(&g_writeMutex);
+    const qint64 size = writeRaw(g_logFile, entry.toUtf8(), QIODevice::WriteOnly | QIODevice::Append);
+    if (size >= 0)
+        g_liveSize = size;
+    // A long session rotates as it goes, not only at the next start.
+    if (g_liveSize >= kRotateBytes)
+        rotateLocked();
 }
 
 void AppLogger::info(const QString &message)
@@ -221,4 +257,5 @@ void AppLogger::resetForTests()
     g_logDir.clear();
     g_logFile.clear();
     g_initialized = false;
+    g_liveSize = 0;
 }

@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "Paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,9 +11,11 @@ namespace AtomicFile {
 bool write(const QString &path, const QByteArray &data, QString *errorString)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
+    const QString folder = info.absolutePath();
+    // A folder made here is private like the files in it.
+    if (!QFileInfo::exists(folder) && !Paths::ensurePrivateDir(folder)) {
         if (errorString)
-            *errorString = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
+            *errorString = QStringLiteral("cannot create folder %1").arg(folder);
         return false;
     }
     // QSaveFile writes a temporary file next to the target, syncs it and
@@ -24,6 +28,9 @@ bool write(const QString &path, const QByteArray &data, QString *errorString)
             *errorString = file.errorString();
         return false;
     }
+    // Settings and profiles are the user's own: readable by nobody else
+    // (this also narrows a file an older version left world-readable).
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(data) != data.size()) {
         if (errorString)
             *errorString = file.errorString();

@@ -1,20 +1,74 @@
 #include "Http.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 #include <QThreadStorage>
+#include <QTimer>
 
 namespace Http {
+
+namespace {
+constexpr char kCutProperty[] = "lumovkaCutReason";
+constexpr int kMaxRedirects = 5;
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1;
+    return scheme == b.scheme().toLower() && !a.host().isEmpty()
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort) == b.port(defaultPort);
+}
+
+QNetworkReply *issue(QNetworkAccessManager &nam, Method method, const QNetworkRequest &request,
+                     const QByteArray &body)
+{
+    switch (method) {
+    case Method::Get: return nam.get(request);
+    case Method::Post: return nam.post(request, body);
+    case Method::Put: return nam.put(request, body);
+    case Method::Delete:
+        return body.isEmpty() ? nam.deleteResource(request) : nam.sendCustomRequest(request, "DELETE", body);
+    case Method::Head: return nam.head(request);
+    }
+    return nullptr;
+}
+
+// A request that carries nothing secret: no body, no credentials, no
+// cookies, no API keys; only such a request may follow a redirect to another
+// origin (a web page moved to another host, never an API call).
+bool carriesNothingSecret(Method method, const QNetworkRequest &request)
+{
+    static const QByteArrayList harmless{"accept", "accept-language", "accept-encoding", "user-agent",
+                                         "cache-control", "referer"};
+    if (method != Method::Get && method != Method::Head)
+        return false;
+    if (!request.url().userInfo().isEmpty())
+        return false;
+    for (const QByteArray &name : request.rawHeaderList()) {
+        if (!harmless.contains(name.toLower()))
+            return false;
+    }
+    return true;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+} // namespace
 
 QNetworkAccessManager &manager()
 {
     // One client per thread: the UI loop's is shared by every service, worker
-    // threads (guide imports) get their own.
+    // threads (guide imports) get their own. Redirects are followed by send()
+    // itself, within the request's origin only.
     static QThreadStorage<QNetworkAccessManager *> managers;
     if (!managers.hasLocalData()) {
         auto *nam = new QNetworkAccessManager;
-        nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         managers.setLocalData(nam);
     }
     return *managers.localData();
@@ -29,35 +83,116 @@ QByteArray Reply::header(const QByteArray &name) const
     return {};
 }
 
+void guard(QNetworkReply *reply, const Limits &limits)
+{
+    const auto cut = [reply](const QString &why) {
+        if (!reply->property(kCutProperty).isValid()) {
+            reply->setProperty(kCutProperty, why);
+            reply->abort();
+        }
+    };
+    if (const qint64 max = limits.maxBodyBytes; max > 0) {
+        const QString why = QStringLiteral("Reply larger than %1 bytes").arg(max);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, max, why, cut] {
+            bool known = false;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && announced > max)
+                cut(why);
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, max, why, cut] {
+            if (reply->bytesAvailable() > max)
+                cut(why);
+        });
+    }
+    if (const int ms = limits.effectiveDeadlineMs(); ms > 0) {
+        auto *timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [cut] { cut(QStringLiteral("Request exceeded its deadline")); });
+        timer->start(ms);
+    }
+}
+
+QString cutReason(const QNetworkReply *reply)
+{
+    return reply->property(kCutProperty).toString();
+}
+
+QCoro::Task<Reply> send(Method method, QNetworkRequest request, QByteArray body, Limits limits)
+{
+    if (limits.idleTimeoutMs > 0)
+        request.setTransferTimeout(limits.idleTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const int deadlineMs = limits.effectiveDeadlineMs();
+    QElapsedTimer clock;
+    clock.start();
+    for (int hop = 0;; ++hop) {
+        QNetworkAccessManager &nam = manager();
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(issue(nam, method, request, body),
+                                                                        [](QNetworkReply *r) { r->deleteLater(); });
+        Limits hopLimits = limits;
+        if (deadlineMs > 0)
+            hopLimits.deadlineMs = std::max<int>(1, deadlineMs - int(clock.elapsed()));
+        guard(reply.get(), hopLimits);
+        if (!reply->isFinished())
+            co_await qCoro(reply.get()).waitForFinished();
+
+        Reply result;
+        result.url = request.url();
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.headers = reply->rawHeaderPairs();
+        result.error = reply->error();
+        result.errorString = reply->errorString();
+        if (const QString why = cutReason(reply.get()); !why.isEmpty()) {
+            // A cut reply is no reply: its partial body is never handed on.
+            result.status = 0;
+            result.error = QNetworkReply::OperationCanceledError;
+            result.errorString = why;
+            if (why == u"Request exceeded its deadline")
+                result.errorString += QStringLiteral(" of %1 ms").arg(deadlineMs);
+            co_return result;
+        }
+        result.body = reply->readAll();
+        if (result.error == QNetworkReply::OperationCanceledError && limits.idleTimeoutMs > 0 && result.status == 0)
+            result.errorString = QStringLiteral("Request timed out after %1 ms").arg(limits.idleTimeoutMs);
+        const QByteArray location = reply->rawHeader("Location");
+        if (!isRedirect(result.status) || location.isEmpty())
+            co_return result;
+
+        const QUrl target = request.url().resolved(QUrl::fromEncoded(location));
+        const QString targetScheme = target.scheme().toLower();
+        const bool allowed = sameOrigin(target, request.url())
+            || (carriesNothingSecret(method, request) && !target.host().isEmpty()
+                && (targetScheme == u"https" || (targetScheme == u"http" && request.url().scheme() == u"http")));
+        if (!allowed) {
+            // Headers such as Authorization and a posted login form stay with
+            // the host they were meant for.
+            result.errorString = QStringLiteral("Redirect to another host not followed");
+            co_return result;
+        }
+        if (hop >= kMaxRedirects) {
+            result.errorString = QStringLiteral("Too many redirects");
+            co_return result;
+        }
+        if (result.status == 303 || ((result.status == 301 || result.status == 302) && method == Method::Post)) {
+            if (method != Method::Head)
+                method = Method::Get;
+            body.clear();
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        }
+        request.setUrl(target);
+    }
+}
+
 QCoro::Task<Reply> send(Method method, QNetworkRequest request, QByteArray body, int timeoutMs)
 {
-    if (timeoutMs > 0)
-        request.setTransferTimeout(timeoutMs);
-    QNetworkAccessManager &nam = manager();
-    QNetworkReply *raw = nullptr;
-    switch (method) {
-    case Method::Get: raw = nam.get(request); break;
-    case Method::Post: raw = nam.post(request, body); break;
-    case Method::Put: raw = nam.put(request, body); break;
-    case Method::Delete:
-        raw = body.isEmpty() ? nam.deleteResource(request) : nam.sendCustomRequest(request, "DELETE", body);
-        break;
-    case Method::Head: raw = nam.head(request); break;
-    }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+    Limits limits;
+    limits.idleTimeoutMs = timeoutMs;
+    return send(method, std::move(request), std::move(body), limits);
+}
 
-    Reply result;
-    result.url = request.url();
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
-    result.headers = reply->rawHeaderPairs();
-    result.error = reply->error();
-    result.errorString = reply->errorString();
-    if (result.error == QNetworkReply::OperationCanceledError && timeoutMs > 0 && result.status == 0)
-        result.errorString = QStringLiteral("Request timed out after %1 ms").arg(timeoutMs);
-    co_return result;
+QCoro::Task<Reply> get(QNetworkRequest request, Limits limits)
+{
+    return send(Method::Get, std::move(request), {}, limits);
 }
 
 QCoro::Task<Reply> get(QNetworkRequest request, int timeoutMs)
@@ -67,9 +202,26 @@ QCoro::Task<Reply> get(QNetworkRequest request, int timeoutMs)
 
 QString maskSecrets(const QString &text)
 {
+    // A file-host token anywhere ("wst=" also appears in posted forms).
     static const QRegularExpression wst(QStringLiteral("(wst=)[^&#\\s\"']*"));
+    // Credential-like query items of IPTV and API addresses.
+    static const QRegularExpression queryItem(
+        QStringLiteral("((?<![A-Za-z0-9_])(?:password|passwd|pass|pwd|username|user|login|token|access_token|"
+                       "refresh_token|auth|auth_token|key|apikey|api_key|secret|client_secret|signature|sig|hash|"
+                       "session|sid)=)[^&#\\s\"']+"),
+        QRegularExpression::CaseInsensitiveOption);
+    // "scheme://user:password@host": the user information of an address.
+    static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/@\\s\"'?#]+@"));
+    // Xtream-style addresses carry the account in the path:
+    // /live/<user>/<password>/<stream>.
+    static const QRegularExpression pathAccount(
+        QStringLiteral("(://[^/\\s\"']+/(?:live|movie|series|timeshift)/)[^/\\s\"'?#]+/[^/\\s\"'?#]+/"),
+        QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.replace(wst, QStringLiteral("\\1***"));
+    out.replace(queryItem, QStringLiteral("\\1***"));
+    out.replace(userInfo, QStringLiteral("\\1***@"));
+    out.replace(pathAccount, QStringLiteral("\\1***/***/"));
     return out;
 }
 

@@ -1,14 +1,41 @@
 #include "Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace Paths {
 
-static QString ensure(const QString &dir)
+namespace {
+constexpr QFileDevice::Permissions kPrivateDir =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString ensure(const QString &dir)
 {
-    QDir().mkpath(dir);
+    ensurePrivateDir(dir);
     return dir;
+}
+} // namespace
+
+bool ensurePrivateDir(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    return QFile::setPermissions(path, kPrivateDir);
+}
+
+bool preparePrivateFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        // Created private from the start: no moment in which others may open it.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile))
+            return file.exists();
+        file.close();
+        return true;
+    }
+    return file.setPermissions(kPrivateFile);
 }
 
 QString dataRoot()

@@ -11,4 +11,13 @@ QString configDir();
 QString cacheDir();
 // True when name is a single, plain path component usable as a folder name.
 bool isSafeFolderName(const QString &name);
+
+// The application's data (watch history, IPTV addresses with their accounts,
+// settings) is private to the user: its folders are 0700, its files 0600.
+// Creates the folder (with parents) and narrows the folder itself.
+bool ensurePrivateDir(const QString &path);
+// Before a database opens the file: creates it empty and private when it does
+// not exist yet, and narrows an existing one (SQLite gives its journal files
+// the database's permissions).
+bool preparePrivateFile(const QString &path);
 }

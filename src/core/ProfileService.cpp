@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QUuid>
 #include <stdexcept>
 
@@ -66,6 +67,7 @@ QCoro::Task<void> ProfileService::init()
 QCoro::Task<void> ProfileService::loadProfiles()
 {
     QList<AppProfile> loaded;
+    QSet<QString> plainTokens;
     bool hadPlainTokens = false;
     QFile file(profilesFilePath());
     if (file.exists()) {
@@ -93,12 +95,17 @@ QCoro::Task<void> ProfileService::loadProfiles()
                 continue;
             if (p.traktAccessToken || p.traktRefreshToken) {
                 // A file written before tokens moved to the credential store:
-                // move them now and rewrite the file without them.
+                // move them now and rewrite the file without them. The clear
+                // copy stays until the keychain has confirmed both: with no
+                // keychain reachable the tokens would otherwise be gone after
+                // a restart.
                 hadPlainTokens = true;
-                if (p.traktAccessToken)
-                    co_await SecretStore::instance().write(secretKey(p.id, "traktAccessToken"), *p.traktAccessToken);
-                if (p.traktRefreshToken)
-                    co_await SecretStore::instance().write(secretKey(p.id, "traktRefreshToken"), *p.traktRefreshToken);
+                const bool stored = co_await storeTokens(p);
+                if (!stored) {
+                    plainTokens.insert(p.id);
+                    qInfo().noquote() << "[ProfileService] Credential store unavailable; the tokens of profile "
+                                             + p.name + " stay in profiles.json for now.";
+                }
             } else {
                 p.traktAccessToken = co_await SecretStore::instance().read(secretKey(p.id, "traktAccessToken"));
                 p.traktRefreshToken = co_await SecretStore::instance().read(secretKey(p.id, "traktRefreshToken"));
@@ -107,6 +114,7 @@ QCoro::Task<void> ProfileService::loadProfiles()
         }
     }
     m_profiles = loaded;
+    m_plainTokenIds = plainTokens;
     if (hadPlainTokens)
         co_await saveProfiles();
     Q_EMIT profilesChanged();
@@ -117,11 +125,17 @@ QCoro::Task<bool> ProfileService::saveProfiles()
     const QList<AppProfile> snapshot = m_profiles;
     QJsonArray array;
     for (const AppProfile &p : snapshot) {
-        if (p.traktAccessToken)
-            co_await SecretStore::instance().write(secretKey(p.id, "traktAccessToken"), *p.traktAccessToken);
-        if (p.traktRefreshToken)
-            co_await SecretStore::instance().write(secretKey(p.id, "traktRefreshToken"), *p.traktRefreshToken);
-        array.append(p.toJson());
+        QJsonObject object = p.toJson();
+        const bool stored = co_await storeTokens(p);
+        if (stored) {
+            m_plainTokenIds.remove(p.id);
+        } else if (m_plainTokenIds.contains(p.id)) {
+            // Still only in the older file's clear copy: keep it there.
+            const auto textOrNull = [](const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(); };
+            object.insert(QStringLiteral("traktAccessToken"), textOrNull(p.traktAccessToken));
+            object.insert(QStringLiteral("traktRefreshToken"), textOrNull(p.traktRefreshToken));
+        }
+        array.append(object);
     }
     QString error;
     if (!AtomicFile::write(profilesFilePath(), JsonText::serialize(array), &error)) {
@@ -129,6 +143,23 @@ QCoro::Task<bool> ProfileService::saveProfiles()
         throw std::runtime_error(("Cannot save profiles: " + error).toStdString());
     }
     co_return true;
+}
+
+QCoro::Task<bool> ProfileService::storeTokens(AppProfile profile)
+{
+    // True only when the keychain itself holds every token of the profile
+    // (not the in-memory stand-in used when no keychain is reachable).
+    SecretStore &store = SecretStore::instance();
+    bool stored = true;
+    if (profile.traktAccessToken) {
+        const bool ok = co_await store.write(secretKey(profile.id, "traktAccessToken"), *profile.traktAccessToken);
+        stored = stored && ok;
+    }
+    if (profile.traktRefreshToken) {
+        const bool ok = co_await store.write(secretKey(profile.id, "traktRefreshToken"), *profile.traktRefreshToken);
+        stored = stored && ok;
+    }
+    co_return stored && !store.usingMemoryFallback();
 }
 
 QCoro::Task<std::optional<QString>> ProfileService::currentProfilePath()
@@ -145,7 +176,7 @@ QCoro::Task<void> ProfileService::selectProfile(AppProfile profile)
     if (m_trakt)
         m_trakt->setTokens(profile.traktAccessToken, profile.traktRefreshToken);
     const QString folder = folderFor(profile);
-    QDir().mkpath(folder);
+    Paths::ensurePrivateDir(folder);
     qInfo().noquote() << "[ProfileService] Switching to profile: " + profile.name + " at " + folder;
     co_await SettingsService::instance().switchProfile(folder);
     for (const SwitchHandler &handler : std::as_const(m_switchHandlers))

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <optional>
 
@@ -48,6 +49,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> loadProfiles();
     QCoro::Task<bool> saveProfiles();
+    QCoro::Task<bool> storeTokens(AppProfile profile);
     QCoro::Task<void> onTokenRefreshed(QJsonObject tokens);
 
     QList<AppProfile> m_profiles;
@@ -55,4 +57,7 @@ private:
     QPointer<TraktAccount> m_trakt;
     QList<SwitchHandler> m_switchHandlers;
     QMetaObject::Connection m_refreshConnection;
+    // Profiles whose tokens an older profiles.json held in clear and the
+    // keychain has not confirmed yet: the clear copy is kept until it has.
+    QSet<QString> m_plainTokenIds;
 };

@@ -1,5 +1,7 @@
 #include "WatchedDatabase.h"
 
+#include "Paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -153,7 +155,9 @@ sqlite3 *WatchedDatabase::open()
     const QString file = filePath();
     qInfo().noquote() << "[WatchedDatabase] Initializing database at: " + file;
     try {
-        QDir().mkpath(QFileInfo(file).absolutePath());
+        // Watch history is private: folder 0700, database 0600.
+        Paths::ensurePrivateDir(QFileInfo(file).absolutePath());
+        Paths::preparePrivateFile(file);
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                        nullptr);

@@ -1,5 +1,7 @@
 #include "EpgDatabase.h"
 
+#include "Paths.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -41,6 +43,7 @@ bool EpgDatabase::exec(sqlite3 *db, const char *sql, QString *error)
 sqlite3 *EpgDatabase::openConnection(const QString &path, QString *error)
 {
     sqlite3 *db = nullptr;
+    Paths::preparePrivateFile(path); // the guide names the user's channels
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

@@ -2,6 +2,8 @@
 
 #include "EpgDatabase.h"
 #include "EpgTime.h"
+#include "Http.h"
+#include "MediaAddress.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -15,6 +17,11 @@
 namespace {
 constexpr qsizetype kChunk = 256 * 1024;
 constexpr int kStreamTimeoutMs = 30000;
+// A guide of tens of megabytes on a slow line still arrives well within this;
+// a server that trickles bytes forever does not hold the import longer.
+constexpr int kStreamDeadlineMs = 15 * 60 * 1000;
+// No title or description comes near this; a longer one is a broken source.
+constexpr qsizetype kMaxFieldBytes = 256 * 1024;
 const QString kUntitled = QStringLiteral("Bez názvu");
 } // namespace
 
@@ -187,6 +194,12 @@ bool GuideStreamParser::startElement(QByteArrayView name, const XmlEventReader &
 bool GuideStreamParser::text(QByteArrayView text)
 {
     if (m_inProgramme && m_field != Field::None) {
+        if (m_fieldText.size() + text.size() > kMaxFieldBytes) {
+            m_error = QStringLiteral("programme %1 longer than %2 KiB")
+                          .arg(m_field == Field::Title ? QStringLiteral("title") : QStringLiteral("description"))
+                          .arg(kMaxFieldBytes / 1024);
+            return false;
+        }
         m_fieldText.append(text.data(), text.size());
         m_fieldHasText = true;
     }
@@ -269,6 +282,12 @@ bool streamFile(const QString &path, GuideStreamParser &parser)
 
 bool streamHttp(const QString &url, GuideStreamParser &parser)
 {
+    // A remote source is fetched over HTTP(S) only: an address announced by a
+    // playlist ("file:///...") never makes the importer read a local file.
+    if (!MediaAddress::isWebAddress(url)) {
+        parser.setError(QStringLiteral("not a network address: %1").arg(Http::maskSecrets(url)));
+        return false;
+    }
     // A private client on this (worker) thread; bytes are parsed as they arrive.
     QNetworkAccessManager nam;
     QNetworkRequest request{QUrl(url)};
@@ -276,6 +295,13 @@ bool streamHttp(const QString &url, GuideStreamParser &parser)
     request.setRawHeader("Accept-Encoding", "identity");
     std::unique_ptr<QNetworkReply> reply(nam.get(request));
     reply->setReadBufferSize(4 * kChunk);
+    // The body is read as it arrives (bounded per field by the parser); the
+    // whole download is bounded in time.
+    Http::Limits limits;
+    limits.idleTimeoutMs = kStreamTimeoutMs;
+    limits.deadlineMs = kStreamDeadlineMs;
+    limits.maxBodyBytes = 0;
+    Http::guard(reply.get(), limits);
     QEventLoop loop;
     bool failed = false;
     QByteArray buffer(kChunk, Qt::Uninitialized);
@@ -297,6 +323,10 @@ bool streamHttp(const QString &url, GuideStreamParser &parser)
     drain();
     if (failed)
         return false;
+    if (const QString why = Http::cutReason(reply.get()); !why.isEmpty()) {
+        parser.setError(QStringLiteral("network: %1").arg(why));
+        return false;
+    }
     if (reply->error() != QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0) {
         // Guide addresses often carry account names and passwords in the query.

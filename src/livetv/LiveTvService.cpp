@@ -3,6 +3,8 @@
 #include "EpgTime.h"
 #include "Http.h"
 #include "M3uReader.h"
+#include "MediaAddress.h"
+#include "Paths.h"
 #include "ProfileService.h"
 #include "SettingsService.h"
 
@@ -75,7 +77,7 @@ void LiveTvService::openProfileDatabase(const QString &folder)
     const QString path = QDir(folder).filePath(QStringLiteral("epg.db"));
     if (m_db.isOpen() && m_db.path() == path)
         return;
-    QDir().mkpath(folder);
+    Paths::ensurePrivateDir(folder);
     openDatabase(path);
 }
 
@@ -149,9 +151,12 @@ QCoro::Task<std::optional<QString>> LiveTvService::readPlaylist(LiveTvSource sou
         co_return ok ? std::optional<QString>(std::move(text)) : std::nullopt;
     }
     const QUrl url(source.url);
-    if (!url.isValid() || url.scheme().isEmpty())
+    if (!MediaAddress::isWebAddress(url))
         co_return std::nullopt;
-    const Http::Reply reply = co_await Http::get(QNetworkRequest(url), kPlaylistTimeoutMs);
+    Http::Limits limits;
+    limits.idleTimeoutMs = kPlaylistTimeoutMs;
+    limits.maxBodyBytes = Http::kMaxPlaylistBytes;
+    const Http::Reply reply = co_await Http::get(QNetworkRequest(url), limits);
     if (reply.networkFailed())
         co_return std::nullopt;
     // The body is decoded with the charset of the reply (ISO-8859-1 when none
@@ -176,16 +181,32 @@ QCoro::Task<LiveTvService::PlaylistLoad> LiveTvService::loadPlaylists(QList<Live
         const std::optional<QString> text = co_await readPlaylist(source);
         if (!text || startsWithHtmlDoctype(*text))
             continue;
-        if (const auto guide = M3uReader::extractEpgUrl(*text))
-            load.announcedGuides.append(*guide);
+        if (const auto guide = M3uReader::extractEpgUrl(*text)) {
+            // An announced guide is fetched like any remote source, so only a
+            // network address is taken (never "file:///..." or a path).
+            if (MediaAddress::isWebAddress(*guide))
+                load.announcedGuides.append(*guide);
+            else
+                qInfo().noquote() << "[EPG] Ignored a guide address announced in a playlist: not a network address";
+        }
         // Playlists of tens of thousands of entries are parsed off the UI thread.
         // (The future is a named local: GCC 12 mishandles temporaries inside
         // a co_await expression.)
         QFuture<std::optional<QList<LiveChannel>>> parsing =
             QtConcurrent::run([playlist = *text] { return M3uReader::parse(playlist); });
-        const std::optional<QList<LiveChannel>> channels = co_await parsing;
-        if (channels)
-            load.channels += *channels;
+        std::optional<QList<LiveChannel>> channels = co_await parsing;
+        if (!channels)
+            continue;
+        if (!source.isLocal) {
+            // A remote playlist names streams on the network only; local
+            // files and the player's own protocols come from local playlists.
+            const qsizetype dropped = channels->removeIf(
+                [](const LiveChannel &c) { return !MediaAddress::isNetworkAddress(c.url); });
+            if (dropped > 0)
+                qInfo().noquote() << QStringLiteral("[LiveTV] Skipped %1 entries of a remote playlist that are not "
+                                                    "network addresses").arg(dropped);
+        }
+        load.channels += *channels;
     }
     co_return load;
 }

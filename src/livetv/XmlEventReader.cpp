@@ -1,9 +1,19 @@
 #include "XmlEventReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
-constexpr qsizetype kMaxPendingText = 4 * 1024 * 1024;
+// Text without markup is handed on in pieces of about this size.
+constexpr qsizetype kMaxPendingText = 64 * 1024;
+// An unfinished tag, comment, processing instruction, CDATA section or
+// document type declaration may not grow beyond this.
+constexpr qsizetype kMaxMarkup = 512 * 1024;
+// Longer than any reference the reader knows ("&#x10FFFF;" with some leading
+// zeros): an '&' this far from its ';' is unterminated.
+constexpr qsizetype kMaxReference = 32;
+// XMLTV nests four levels; documents nested far deeper are refused.
+constexpr qsizetype kMaxDepth = 256;
 
 inline bool isSpace(char c)
 {
@@ -33,23 +43,23 @@ const char *find(const char *from, const char *end, const char *needle, size_t l
 
 // The '>' that closes a tag or declaration, skipping quoted values and (for a
 // document type declaration) the internal subset; `end` when more bytes are
-// needed. A '<' outside quotes in a tag sets *ltInside.
-const char *markupEnd(const char *q, const char *end, bool subset, bool *ltInside)
+// needed, with `state` saying where the search stands. A '<' outside quotes in
+// a tag sets *ltInside.
+const char *markupEnd(const char *q, const char *end, bool subset, XmlEventReader::MarkupState &state,
+                      bool *ltInside)
 {
-    int depth = 0;
-    char quote = 0;
     for (; q < end; ++q) {
         const char c = *q;
-        if (quote) {
-            if (c == quote)
-                quote = 0;
+        if (state.quote) {
+            if (c == state.quote)
+                state.quote = 0;
         } else if (c == '"' || c == '\'') {
-            quote = c;
+            state.quote = c;
         } else if (subset && c == '[') {
-            ++depth;
+            ++state.depth;
         } else if (subset && c == ']') {
-            --depth;
-        } else if (c == '>' && depth <= 0) {
+            --state.depth;
+        } else if (c == '>' && state.depth <= 0) {
             return q;
         } else if (!subset && c == '<') {
             *ltInside = true;
@@ -122,23 +132,62 @@ bool XmlEventReader::scan(bool atEnd)
     const char *const base = m_buffer.constData();
     const char *const end = base + m_buffer.size();
     const char *p = base;
+    // The construct at the start of the buffer was left unfinished by the
+    // previous piece: its search resumes where that one stopped instead of
+    // starting over (a long tag would otherwise be rescanned for every piece).
+    Resume resume = m_resume;
+    m_resume = Resume{};
+    auto from = [&](const char *start, int backOff) {
+        if (p != base || resume.scanned == 0)
+            return start;
+        return std::max(start, base + resume.scanned - backOff);
+    };
     bool ok = true;
+    bool waiting = false; // stopped inside a construct that needs more bytes
+    // Markup still unfinished after this many bytes is refused: nothing in a
+    // guide comes near it, and waiting would let one construct hold any amount.
+    // The limit holds for a finished construct too, so the outcome does not
+    // depend on how the bytes were split.
+    auto tooLong = [&](const char *close, const char *what) {
+        if (close - p <= kMaxMarkup)
+            return false;
+        ok = fail(QStringLiteral("%1 longer than %2 KiB").arg(QLatin1String(what)).arg(kMaxMarkup / 1024));
+        return true;
+    };
+    auto wait = [&](const char *what) {
+        if (tooLong(end, what))
+            return;
+        waiting = true;
+        m_resume.scanned = end - p;
+    };
     while (p < end) {
         if (*p != '<') {
-            const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+            const char *scanFrom = from(p, 0);
+            const char *lt = static_cast<const char *>(std::memchr(scanFrom, '<', size_t(end - scanFrom)));
             if (!lt) {
-                if (!atEnd && end - p < kMaxPendingText)
+                if (!atEnd && end - p < kMaxPendingText) {
+                    waiting = true;
+                    m_resume.scanned = end - p;
                     break; // wait for the rest of the text
-                // A very long text goes out in pieces, cut before an entity.
+                }
+                // A long text goes out in pieces. Only a reference that may
+                // still be completed by the next piece is kept back (and a CR
+                // that may be the first half of a CRLF); an '&' further back
+                // without its ';' is an error of the text delivered now, so
+                // every piece makes progress.
                 const char *cut = end;
                 if (!atEnd) {
-                    const char *amp = static_cast<const char *>(memrchr(p, '&', size_t(end - p)));
+                    const char *tail = std::max(p, end - kMaxReference);
+                    const char *amp = static_cast<const char *>(memrchr(tail, '&', size_t(end - tail)));
                     if (amp && !std::memchr(amp, ';', size_t(end - amp)))
                         cut = amp;
+                    else if (end[-1] == '\r')
+                        cut = end - 1;
                 }
                 if (!(ok = deliverText(p, cut)))
                     break;
                 p = cut;
+                resume = Resume{};
                 continue;
             }
             if (!(ok = deliverText(p, lt)))
@@ -153,23 +202,34 @@ bool XmlEventReader::scan(bool atEnd)
         }
         const char c = p[1];
         if (c == '/') {
-            const char *gt = static_cast<const char *>(std::memchr(p + 2, '>', size_t(end - p - 2)));
-            if (!gt)
+            const char *scanFrom = from(p + 2, 0);
+            const char *gt = static_cast<const char *>(std::memchr(scanFrom, '>', size_t(end - scanFrom)));
+            if (!gt) {
+                wait("end tag");
                 break;
-            if (!(ok = endTag(p + 2, gt)))
+            }
+            if (tooLong(gt, "end tag") || !(ok = endTag(p + 2, gt)))
                 break;
             p = gt + 1;
         } else if (c == '?') {
-            const char *close = find(p + 2, end, "?>", 2);
-            if (!close)
+            const char *close = find(from(p + 2, 1), end, "?>", 2);
+            if (!close) {
+                wait("processing instruction");
+                break;
+            }
+            if (tooLong(close, "processing instruction"))
                 break;
             p = close + 2;
         } else if (c == '!') {
             if (end - p < 9 && !atEnd)
                 break; // not enough to tell a comment from CDATA or DOCTYPE
             if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
-                const char *close = find(p + 4, end, "-->", 3);
-                if (!close)
+                const char *close = find(from(p + 4, 2), end, "-->", 3);
+                if (!close) {
+                    wait("comment");
+                    break;
+                }
+                if (tooLong(close, "comment"))
                     break;
                 p = close + 3;
             } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
@@ -177,8 +237,12 @@ bool XmlEventReader::scan(bool atEnd)
                     ok = fail(QStringLiteral("CDATA section outside the root element"));
                     break;
                 }
-                const char *close = find(p + 9, end, "]]>", 3);
-                if (!close)
+                const char *close = find(from(p + 9, 2), end, "]]>", 3);
+                if (!close) {
+                    wait("CDATA section");
+                    break;
+                }
+                if (tooLong(close, "CDATA section"))
                     break;
                 p = close + 3; // character data sections are not read
             } else if (end - p >= 9 && std::memcmp(p, "<!DOCTYPE", 9) == 0) {
@@ -186,8 +250,14 @@ bool XmlEventReader::scan(bool atEnd)
                     ok = fail(QStringLiteral("document type declaration after the root element"));
                     break;
                 }
-                const char *q = markupEnd(p + 9, end, true, nullptr);
-                if (q >= end)
+                MarkupState state = p == base ? resume.markup : MarkupState{};
+                const char *q = markupEnd(from(p + 9, 0), end, true, state, nullptr);
+                if (q >= end) {
+                    wait("document type declaration");
+                    m_resume.markup = state;
+                    break;
+                }
+                if (tooLong(q, "document type declaration"))
                     break;
                 p = q + 1;
             } else {
@@ -196,18 +266,24 @@ bool XmlEventReader::scan(bool atEnd)
             }
         } else {
             bool ltInside = false;
-            const char *q = markupEnd(p + 1, end, false, &ltInside);
+            MarkupState state = p == base ? resume.markup : MarkupState{};
+            const char *q = markupEnd(from(p + 1, 0), end, false, state, &ltInside);
             if (ltInside) {
                 ok = fail(QStringLiteral("'<' inside a tag"));
                 break;
             }
-            if (q >= end)
+            if (q >= end) {
+                wait("start tag");
+                m_resume.markup = state;
                 break;
-            if (!(ok = startTag(p + 1, q)))
+            }
+            if (tooLong(q, "start tag") || !(ok = startTag(p + 1, q)))
                 break;
             p = q + 1;
         }
     }
+    if (!waiting || !ok)
+        m_resume = Resume{};
     const qsizetype used = p - base;
     m_consumed += used;
     if (used > 0)
@@ -265,6 +341,8 @@ bool XmlEventReader::startTag(const char *begin, const char *end)
         m_attributes.append(Attribute{attrName, QByteArrayView(valueBegin, p - valueBegin)});
         ++p;
     }
+    if (m_stackStarts.size() >= kMaxDepth)
+        return fail(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth));
     m_rootSeen = true;
     m_stackStarts.append(m_stackNames.size());
     m_stackNames.append(name.data(), name.size());
@@ -342,7 +420,8 @@ bool XmlEventReader::decode(QByteArrayView raw, QByteArray &out, bool normaliseL
             ++p;
             continue;
         }
-        const char *semi = static_cast<const char *>(std::memchr(p, ';', size_t(end - p)));
+        const qsizetype window = std::min<qsizetype>(end - p, kMaxReference);
+        const char *semi = static_cast<const char *>(std::memchr(p, ';', size_t(window)));
         if (!semi)
         {
             *error = QStringLiteral("XML error: unterminated entity reference");

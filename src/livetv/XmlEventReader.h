@@ -12,7 +12,9 @@
 // skips comments, processing instructions, the document type declaration and
 // CDATA sections, and checks that the document is well-formed (one root,
 // matching tags, quoted attributes, known entities). Bytes may arrive in
-// pieces of any size; only the unfinished markup is kept between them.
+// pieces of any size; only the unfinished markup is kept between them, and
+// that is bounded: a tag, comment or declaration longer than 512 KiB, an
+// unterminated reference or nesting deeper than 256 levels is an error.
 class XmlEventReader
 {
 public:
@@ -38,6 +40,13 @@ public:
     // Attribute of the start tag being reported (decoded); none when absent.
     std::optional<QByteArray> attribute(QByteArrayView name) const;
 
+    // Where the search for the end of a tag or declaration stands.
+    struct MarkupState
+    {
+        char quote = 0; // inside a quoted value
+        int depth = 0;  // inside the internal subset of a document type declaration
+    };
+
 private:
     bool scan(bool atEnd);
     bool startTag(const char *begin, const char *end);
@@ -52,6 +61,13 @@ private:
         QByteArrayView value; // raw, entities not yet resolved
     };
 
+    // How far the unfinished construct at the buffer's start was searched.
+    struct Resume
+    {
+        qsizetype scanned = 0;
+        MarkupState markup;
+    };
+
     Handler &m_handler;
     QByteArray m_buffer;
     QByteArray m_stackNames;         // open element names, back to back
@@ -59,6 +75,7 @@ private:
     QList<Attribute> m_attributes;
     QByteArray m_scratch;
     QString m_error;
+    Resume m_resume;
     mutable QString m_attributeError;
     bool m_rootSeen = false;
     bool m_rootClosed = false;

@@ -1,5 +1,6 @@
 #include "ImageProviders.h"
 
+#include "Http.h"
 #include "Paths.h"
 
 #include <QBuffer>
@@ -62,6 +63,11 @@ public:
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(kTimeoutMs);
         m_reply = NetworkImageProvider::network()->get(request);
+        // An image larger than any poster, or one that never finishes, is cut off.
+        Http::Limits limits;
+        limits.idleTimeoutMs = kTimeoutMs;
+        limits.maxBodyBytes = Http::kMaxImageBytes;
+        Http::guard(m_reply, limits);
         connect(m_reply, &QNetworkReply::finished, this, &NetworkImageResponse::onFinished);
     }
 

@@ -98,6 +98,24 @@ private Q_SLOTS:
         }
     }
 
+    void longSessionRotatesAndAddressesAreMasked()
+    {
+        AppLogger::init();
+        const QString live = AppLogger::logFilePath();
+        AppLogger::info(QStringLiteral("[mpv] Failed to open http://karel:tajne@iptv.example/get.php?password=p4ss&x=1"));
+        const QByteArray first = readAll(live);
+        QVERIFY(first.contains("http://***@iptv.example/get.php?password=***&x=1"));
+        QVERIFY(!first.contains("tajne") && !first.contains("p4ss"));
+        // Passing 5 MiB while running moves the file aside at once.
+        AppLogger::info(QString(5 * 1024 * 1024, QLatin1Char('x')));
+        AppLogger::info(QStringLiteral("after"));
+        QVERIFY(QFileInfo(live + QStringLiteral(".1")).size() > 5 * 1024 * 1024);
+        const QList<QByteArray> lines = readAll(live).split('\n');
+        QVERIFY(lines.value(0).startsWith("=== Log rotated at "));
+        QVERIFY(lines.value(1).endsWith("] [INFO] after"));
+        QCOMPARE(QFileInfo(live).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    }
+
     void sharedTempFolderIsPrivateAndRefusesForeignLinks()
     {
         qunsetenv("APPDATA");

@@ -139,6 +139,23 @@ private Q_SLOTS:
         QVERIFY(QDir::cleanPath(folder).startsWith(Paths::dataRoot() + QLatin1Char('/')));
     }
 
+    void profileDataIsPrivate()
+    {
+        // Watch history, settings and IPTV addresses are nobody else's.
+        auto &service = ProfileService::instance();
+        m_trakt.user = traktUser(QStringLiteral("ivo"), QStringLiteral("Ivo"));
+        const AppProfile ivo = wait(service.createProfileFromTrakt(tokens(QStringLiteral("i1"), QStringLiteral("i2"))));
+        wait(service.selectProfile(ivo));
+        const QString folder = service.folderFor(ivo);
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                          | QFile::WriteOther | QFile::ExeOther;
+        for (const QString &path : {Paths::dataRoot(), folder, service.profilesFilePath(),
+                                    folder + QStringLiteral("/settings.json")}) {
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            QVERIFY2((QFile::permissions(path) & others) == QFile::Permissions(), qPrintable(path));
+        }
+    }
+
     void selectRefreshAndRemove()
     {
         auto &service = ProfileService::instance();

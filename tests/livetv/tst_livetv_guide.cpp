@@ -214,6 +214,16 @@ void TestLiveTvGuide::brokenInput_data()
     QTest::newRow("unclosed comment") << QByteArray("<tv><!-- never closed </tv>") << false << "end of document";
     QTest::newRow("xhtml error page") << QByteArray("<!DOCTYPE html><html><body><h1>503</h1></body></html>") << false
                                       << "not an XMLTV guide";
+    // Small files that unpack to endless constructs fail fast, holding no
+    // more than a bounded piece of them.
+    const QByteArray programme = "<tv><programme channel='kanal1hd' start='20240101000000'>";
+    QTest::newRow("unterminated reference") << gzip(programme + "<desc>&" + QByteArray(5 << 20, 'a')) << true
+                                            << "unterminated entity reference";
+    QTest::newRow("huge description") << gzip(programme + "<desc>" + QByteArray(1 << 20, 'a') + "</desc></programme></tv>")
+                                      << true << "description longer than";
+    QTest::newRow("endless start tag") << gzip("<tv><programme title='" + QByteArray(8 << 20, 'a')) << true
+                                       << "start tag longer than";
+    QTest::newRow("deep nesting") << QByteArray("<tv>" + QByteArray("<a>").repeated(300)) << false << "nested deeper";
 }
 
 void TestLiveTvGuide::brokenInput()
@@ -467,6 +477,7 @@ void TestLiveTvGuide::guideFollowsProfile()
     QVERIFY(service.isDatabaseOpen());
     QCOMPARE(QFileInfo(service.databasePath()).dir().dirName(), QStringLiteral("profile-a"));
     QCOMPARE(QFileInfo(service.databasePath()).fileName(), QStringLiteral("epg.db"));
+    QCOMPARE(QFile::permissions(service.databasePath()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QCoro::waitFor(ProfileService::instance().selectProfile(b));
     QCOMPARE(QFileInfo(service.databasePath()).dir().dirName(), QStringLiteral("profile-b"));
 }

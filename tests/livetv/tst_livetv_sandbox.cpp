@@ -21,6 +21,7 @@ private slots:
     void cleanup();
     void remotePlaylistsAndDiscovery();
     void remoteGuideImport();
+    void remotePlaylistKeepsToNetworkAddresses();
     void commandLine();
 
 private:
@@ -134,6 +135,32 @@ void TestLiveTvSandbox::remoteGuideImport()
     QVERIFY(day.size() >= 16);
     for (int i = 1; i < day.size(); ++i)
         QCOMPARE(day[i].startTime, day[i - 1].endTime);
+}
+
+void TestLiveTvSandbox::remotePlaylistKeepsToNetworkAddresses()
+{
+    // A remote playlist can neither make the importer read a local file as its
+    // guide nor hand local files and player protocols to the player.
+    QCoro::waitFor(m_service->setSources({remote("local-refs", "/playlist-local.m3u", LiveTvSourceType::m3u)}));
+    QStringList urls;
+    for (const LiveChannel &c : QCoro::waitFor(m_service->fetchChannels()))
+        urls << c.url;
+    QCOMPARE(urls, QStringList({m_base + "/live/0/index.m3u8", "udp://@239.0.0.1:1234", "rtsp://cam.invalid/s"}));
+    QCOMPARE(m_service->sources().size(), 1);
+
+    // A remote guide source naming a local file (stored before this rule) is
+    // refused, not read.
+    QFile guide(m_dir->filePath("guide.xml"));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.write("<tv><programme channel='k0' start='20240101000000'><title>T</title></programme></tv>");
+    guide.close();
+    const GuideImportReport report = GuideImporter::run(
+        m_dir->filePath("guide.db"), {"k0"},
+        {LiveTvSource{"auto-1", "Auto EPG", QUrl::fromLocalFile(guide.fileName()).toString(), false,
+                      LiveTvSourceType::epg}});
+    QCOMPARE(report.sources.size(), 1);
+    QVERIFY(!report.sources[0].ok);
+    QVERIFY2(report.sources[0].error.contains("not a network address"), qPrintable(report.sources[0].error));
 }
 
 void TestLiveTvSandbox::commandLine()
