@@ -3,7 +3,7 @@
 #include "AppConfig.h"
 #include "Http.h"
 #include "TraktCache.h"
-#include "WatchedService.h"
+#include "TraktIds.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -37,13 +37,6 @@ QJsonValue decode(const QByteArray &body)
     return QJsonValue();
 }
 
-QString idText(const QJsonValue &v)
-{
-    if (v.isDouble())
-        return QString::number(qint64(v.toDouble()));
-    return v.toVariant().toString();
-}
-
 // One path segment built from outside text (a user name, a list id).
 QString segment(const QString &text)
 {
@@ -67,6 +60,19 @@ const char *const kProfileKey = "trakt_user_profile";
 const char *const kFriendsKey = "trakt_friends_list";
 } // namespace
 
+TraktWriteResult TraktWriteResult::fromStatus(int status, bool networkError)
+{
+    TraktWriteResult r;
+    r.status = status;
+    if (networkError || status <= 0 || status >= 500 || status == 401 || status == 408 || status == 429)
+        r.outcome = Outcome::Transient;
+    else if (status >= 200 && status < 300)
+        r.outcome = Outcome::Sent;
+    else
+        r.outcome = Outcome::Refused;
+    return r;
+}
+
 QByteArray TraktService::Response::header(const QByteArray &name) const
 {
     for (const auto &h : headers)
@@ -77,12 +83,7 @@ QByteArray TraktService::Response::header(const QByteArray &name) const
 
 TraktService &TraktService::instance()
 {
-    static TraktService *service = [] {
-        auto *shared = new TraktService;
-        // The watched service sends its outbound queue through the shared client.
-        WatchedService::instance().setTraktClient(shared);
-        return shared;
-    }();
+    static TraktService *service = new TraktService;
     return *service;
 }
 
@@ -513,28 +514,22 @@ QCoro::Task<QJsonArray> TraktService::getPlaybackProgress(QString kind)
 
 QCoro::Task<std::optional<QJsonObject>> TraktService::getEpisodeIds(int episodeNumber, int seasonNumber,
                                                                     std::optional<qint64> showTmdbId,
-                                                                    std::optional<QJsonValue> showTraktId)
+                                                                    std::optional<qint64> showTraktId)
 {
     if (!isAuthenticated())
         co_return std::nullopt;
-    QString traktId;
-    if (showTraktId && !showTraktId->isNull() && !showTraktId->isUndefined())
-        traktId = idText(*showTraktId);
-    if (traktId.isEmpty() && showTmdbId) {
+    std::optional<qint64> traktId = showTraktId;
+    if (!traktId && showTmdbId) {
         const Response r = co_await authorizedRequest(
             "GET", QStringLiteral("/shows/tmdb/%1?extended=full").arg(*showTmdbId));
-        if (r.status == 200 && !r.body.trimmed().isEmpty()) {
-            const QJsonValue trakt =
-                decode(r.body).toObject().value(QStringLiteral("ids")).toObject().value(QStringLiteral("trakt"));
-            if (!trakt.isNull() && !trakt.isUndefined())
-                traktId = idText(trakt);
-        }
+        if (r.status == 200 && !r.body.trimmed().isEmpty())
+            traktId = TraktIds(decode(r.body).toObject().value(QStringLiteral("ids")).toObject()).trakt();
     }
-    if (traktId.isEmpty())
+    if (!traktId)
         co_return std::nullopt;
     const Response r = co_await authorizedRequest(
         "GET", QStringLiteral("/shows/%1/seasons/%2/episodes/%3?extended=full")
-                   .arg(segment(traktId))
+                   .arg(*traktId)
                    .arg(seasonNumber)
                    .arg(episodeNumber));
     if (r.status != 200 || r.body.trimmed().isEmpty())
@@ -627,12 +622,11 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::getUserWatching(QString us
 QCoro::Task<std::optional<QString>> TraktService::getShowTitleByIds(QJsonObject ids)
 {
     QString path;
-    const QJsonValue trakt = ids.value(QStringLiteral("trakt"));
-    const QJsonValue tmdb = ids.value(QStringLiteral("tmdb"));
-    if (!trakt.isNull() && !trakt.isUndefined())
-        path = QStringLiteral("/shows/%1?extended=full").arg(segment(idText(trakt)));
-    else if (!tmdb.isNull() && !tmdb.isUndefined())
-        path = QStringLiteral("/shows/tmdb/%1?extended=full").arg(segment(idText(tmdb)));
+    const TraktIds known(ids);
+    if (const std::optional<qint64> trakt = known.trakt())
+        path = QStringLiteral("/shows/%1?extended=full").arg(*trakt);
+    else if (const std::optional<qint64> tmdb = known.tmdb())
+        path = QStringLiteral("/shows/tmdb/%1?extended=full").arg(*tmdb);
     else
         co_return std::nullopt;
     const Response r = co_await authorizedRequest("GET", path);
@@ -743,7 +737,8 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::searchOnTrakt(QString type
             continue;
         const QJsonObject o = inner.toObject();
         const QJsonValue y = o.value(QStringLiteral("year"));
-        const QString yearText = (y.isNull() || y.isUndefined()) ? QString() : idText(y);
+        const std::optional<qint64> foundYear = TraktIds::readId(y);
+        const QString yearText = foundYear ? QString::number(*foundYear) : QString();
         if (o.value(QStringLiteral("title")).toString().toLower() == wantTitle && yearText == wantYear)
             co_return o.value(QStringLiteral("ids")).toObject();
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "TraktAccount.h"
-#include "WatchedTraktClient.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -12,11 +11,26 @@
 #include <QString>
 #include <optional>
 
+// The outcome of a Trakt write (history, scrobble).
+struct TraktWriteResult
+{
+    enum class Outcome {
+        Sent,       // 2xx: Trakt took it
+        Transient,  // offline, 5xx, 429 after its retries, 401 after a failed refresh, logged out
+        Refused,    // any other 4xx: Trakt will not take it as it is
+    };
+    Outcome outcome = Outcome::Transient;
+    int status = 0;
+
+    bool ok() const { return outcome == Outcome::Sent; }
+    static TraktWriteResult fromStatus(int status, bool networkError = false);
+};
+
 // The application's Trakt API v2 client: tokens of the active profile,
 // device-code login, token refresh, and one operation per endpoint in use.
 // No operation throws; failures give none, an empty list or false and a log
 // line. Tokens are never logged.
-class TraktService : public TraktAccount, public WatchedTraktClient
+class TraktService : public TraktAccount
 {
     Q_OBJECT
 public:
@@ -48,9 +62,9 @@ public:
     QCoro::Task<std::optional<QJsonObject>> refreshToken();
 
     // Writes: Sent on 2xx; see TraktWriteResult for the failure kinds.
-    QCoro::Task<TraktWriteResult> markMovieWatched(QJsonArray items) override;
-    QCoro::Task<TraktWriteResult> markEpisodeWatched(QJsonArray items) override;
-    QCoro::Task<TraktWriteResult> updatePlaybackProgress(QJsonObject ids, QString kind, double percent) override;
+    QCoro::Task<TraktWriteResult> markMovieWatched(QJsonArray items);
+    QCoro::Task<TraktWriteResult> markEpisodeWatched(QJsonArray items);
+    QCoro::Task<TraktWriteResult> updatePlaybackProgress(QJsonObject ids, QString kind, double percent);
     QCoro::Task<TraktWriteResult> pauseScrobble(QJsonObject ids, QString kind, double percent);
     QCoro::Task<TraktWriteResult> stopScrobble(QJsonObject ids, QString kind, double percent);
 
@@ -61,9 +75,11 @@ public:
     QCoro::Task<QJsonArray> getWatchedMovies();
     QCoro::Task<QJsonArray> getWatchedShows();
     QCoro::Task<QJsonArray> getPlaybackProgress(QString kind);
+    // The episode's own ids ("trakt", "tmdb", ...), found through the show's
+    // Trakt id, or its TMDB id when the Trakt id is not known.
     QCoro::Task<std::optional<QJsonObject>> getEpisodeIds(int episodeNumber, int seasonNumber,
                                                           std::optional<qint64> showTmdbId,
-                                                          std::optional<QJsonValue> showTraktId) override;
+                                                          std::optional<qint64> showTraktId);
     QCoro::Task<std::optional<QJsonObject>> getUserProfileByUsername(QString username);
     QCoro::Task<QJsonArray> getFriends();
     QCoro::Task<std::optional<QJsonArray>> getUserHistoryByUsername(QString username);

@@ -275,7 +275,7 @@ private Q_SLOTS:
         const std::optional<QJsonObject> episode = wait(m_trakt.getEpisodeIds(2, 1, 1396, std::nullopt));
         QVERIFY(episode);
         QCOMPARE(qint64(episode->value("tmdb").toDouble()), 5000000 + 1396 * 1000 + 40 + 2);
-        QCOMPARE(qint64(wait(m_trakt.getEpisodeIds(2, 1, std::nullopt, QJsonValue(13962)))->value("trakt").toDouble()),
+        QCOMPARE(qint64(wait(m_trakt.getEpisodeIds(2, 1, std::nullopt, 13962))->value("trakt").toDouble()),
                  13962LL * 1000 + 42);
         QVERIFY(!wait(m_trakt.getEpisodeIds(99, 1, 1396, std::nullopt)));
 

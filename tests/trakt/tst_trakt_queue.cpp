@@ -1,5 +1,6 @@
 // The outbound queue sent to the sandbox Trakt by the watched service.
 #include "AppConfig.h"
+#include "TraktQueueSender.h"
 #include "TraktService.h"
 #include "TraktTestSupport.h"
 #include "WatchedService.h"
@@ -13,6 +14,7 @@ class TestTraktQueue : public QObject
     QTemporaryDir m_dir;
     WatchedService &m_svc = WatchedService::instance();
     TraktService &m_trakt = TraktService::instance();
+    TraktQueueSender &m_sender = TraktQueueSender::instance();
 
     QList<SyncQueueItem> queue() { return wait(m_svc.getSyncQueue()); }
     WatchedItem item(const QString &id) { return *wait(m_svc.database().getWatchedItem(id)); }
@@ -21,7 +23,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(!Sandbox::base().isEmpty());
-        QCOMPARE(m_svc.traktClient(), static_cast<WatchedTraktClient *>(&m_trakt));
+        // Runs every 300 s once the application attaches it.
+        QVERIFY(!m_sender.isPeriodicSyncActive());
+        m_sender.attach();
+        QVERIFY(m_sender.isPeriodicSyncActive());
+        m_sender.stopPeriodicSync();
+        QVERIFY(!m_sender.isPeriodicSyncActive());
         TestSupport::LogCapture::start();
     }
 
@@ -50,7 +57,7 @@ private Q_SLOTS:
                                                                           QJsonObject{{"trakt", 112301}}));
         QCOMPARE(queue().size(), 3);
 
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         QVERIFY(queue().isEmpty());
         const QJsonObject received = Sandbox::received();
         const QJsonArray history = received.value("history").toArray();
@@ -78,11 +85,11 @@ private Q_SLOTS:
         const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Ghost", 1, {}, 0.5, QJsonObject{{"trakt", 424242}}));
         const QString entry = queue().first().id;
         for (int run = 1; run <= 2; ++run) {
-            wait(m_svc.forceSyncNow());
+            wait(m_sender.forceSyncNow());
             QCOMPARE(queue().size(), 1);
             QCOMPARE(queue().first().retryCount, run);
         }
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         QVERIFY(queue().isEmpty());
         QVERIFY(TestSupport::LogCapture::lines().contains(
             "[WatchedService] Removed from sync queue after 3 failed attempts: " + entry));
@@ -98,20 +105,20 @@ private Q_SLOTS:
 
         // Trakt busy: 429 twice (the request and its one retry).
         Sandbox::call("POST", "/admin/trakt/rate-limit", {{"count", 2}, {"retry_after", 0}});
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         // Trakt failing: 503.
         Sandbox::call("POST", "/admin/fault", {{"path", "/trakt/scrobble/start"}, {"status", 503}, {"count", 1}});
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         // Offline.
         const QByteArray saved = qgetenv("LUMOVKA_TRAKT_API_BASE");
         qputenv("LUMOVKA_TRAKT_API_BASE", "http://127.0.0.1:9/trakt");
         AppConfig::reload();
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         qputenv("LUMOVKA_TRAKT_API_BASE", saved);
         AppConfig::reload();
         // Logged out: not even tried.
         m_trakt.setTokens(std::nullopt, std::nullopt);
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
 
         const QList<SyncQueueItem> after = queue();
         QCOMPARE(after.size(), before.size());
@@ -123,7 +130,7 @@ private Q_SLOTS:
         // Back online, both go through in order.
         const QJsonObject t = Sandbox::tokens("jana_novakova");
         m_trakt.setTokens(t.value("access_token").toString(), t.value("refresh_token").toString());
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         QVERIFY(queue().isEmpty());
         QVERIFY(item("movie_603").syncedToTrakt && item("movie_550").syncedToTrakt);
     }
@@ -133,7 +140,7 @@ private Q_SLOTS:
         const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.3,
                                                                     QJsonObject{{"trakt", 6031}}));
         // The run waits for Trakt; meanwhile the player saves a new position.
-        auto run = m_svc.forceSyncNow();
+        auto run = m_sender.forceSyncNow();
         const WatchedItem newer = wait(m_svc.updateProgress(film.id, 4000, 0.6));
         wait(std::move(run));
         const WatchedItem stored = item(film.id);

@@ -166,9 +166,9 @@ private Q_SLOTS:
     {
         // Trakt does not know the show under this id; the season list of
         // the TMDB catalogue still gives the episode's id.
-        const QJsonObject ids = wait(m_sync.resolveEpisodeIds(2, 1, 1396, QJsonValue(999)));
+        const QJsonObject ids = wait(m_sync.resolveEpisodeIds(2, 1, 1396, 999));
         QCOMPARE(qint64(ids.value("tmdb").toDouble()), 5000000 + 1396 * 1000 + 42);
-        QVERIFY(!wait(m_sync.resolveEpisodeIds(2, 1, 424242, QJsonValue(999))).contains("tmdb"));
+        QVERIFY(!wait(m_sync.resolveEpisodeIds(2, 1, 424242, 999)).contains("tmdb"));
     }
 
     void workerPool()
