@@ -225,7 +225,8 @@ QCoro::Task<QJsonObject> PlayerProgressTracker::scrobbleIds(WatchedItem item)
     } else {
         trakt = TraktIds(item.traktIds).trakt();
     }
-    co_return QJsonObject{{QStringLiteral("ids"), TraktIds::preferred(trakt, item.tmdbId)}};
+    const QJsonObject ids = TraktIds::preferred(trakt, item.tmdbId);
+    co_return QJsonObject{{QStringLiteral("ids"), ids}};
 }
 
 QCoro::Task<void> PlayerProgressTracker::pauseTracking()

@@ -200,28 +200,48 @@ QCoro::Task<TraktWriteResult> TraktQueueSender::syncWatchedToTrakt(WatchedItem i
     log(QStringLiteral("_syncWatchedToTrakt: itemId=%1, title=%2, traktIds=%3, type=%4, season=%5, episode=%6")
             .arg(item.id, item.title, jsonText(item.traktIds), watchedTypeName(item.type),
                  optText(item.seasonNumber), optText(item.episodeNumber)));
-    QJsonObject ids;
-    if (item.isEpisode()) {
-        const std::optional<QJsonObject> episodeIds = co_await lookupEpisodeIds(item, QString::fromLatin1(" (watched)"));
-        const std::optional<qint64> episodeTrakt = episodeIds ? TraktIds(*episodeIds).trakt() : std::nullopt;
-        ids = TraktIds::preferred(episodeTrakt, item.tmdbId);
-        if (!episodeTrakt)
-            log(QStringLiteral("Using fallback TMDB episode id for watched: ") + item.id);
-    } else {
-        ids = TraktIds(item.traktIds).preferred(item.tmdbId);
+    const QJsonValue watchedAtValue = payload.value(QStringLiteral("watched_at"));
+    const QString watchedAt = watchedAtValue.isString() ? watchedAtValue.toString() : isoUtcNow();
+    const QString kind = item.isMovie() ? QStringLiteral("movie") : QStringLiteral("episode");
+
+    // A viewing the player finished ends as a scrobble stop: that records
+    // its one play, and the player's own stop report of the same viewing is
+    // then a duplicate Trakt refuses. A hand mark goes to the history.
+    if (payload.value(QLatin1String(WatchedService::kFinishedViewingKey)).toBool()) {
+        std::optional<qint64> trakt;
+        if (item.isEpisode()) {
+            const std::optional<QJsonObject> episodeIds = co_await lookupEpisodeIds(item, QString::fromLatin1(" (watched)"));
+            trakt = episodeIds ? TraktIds(*episodeIds).trakt() : std::nullopt;
+        } else {
+            trakt = TraktIds(item.traktIds).trakt();
+        }
+        if (trakt || item.isMovie()) {
+            // Named first: GCC 12 may destroy a temporary inside a braced
+            // initialiser of a coroutine twice.
+            const QJsonObject ids = TraktIds::preferred(trakt, item.tmdbId);
+            const QJsonObject body{{QLatin1String("ids"), ids}};
+            const double percent = item.progress >= 0.8 ? std::clamp(item.progress * 100.0, 80.0, 100.0) : 100.0;
+            log(QString::fromUtf8("Odesílám na Trakt (scrobble stop): type=%1, %2, progress=%3")
+                    .arg(kind, jsonText(body), QString::number(percent)));
+            co_return co_await m_trakt->stopScrobble(body, kind, percent);
+        }
+        log(QStringLiteral("No Trakt id of the episode; the play goes to the history: ") + item.id);
     }
-    const QJsonValue watchedAt = payload.value(QStringLiteral("watched_at"));
-    QJsonObject historyItem{
-        {QLatin1String("watched_at"), watchedAt.isString() ? watchedAt : QJsonValue(isoUtcNow())},
-        {QLatin1String("ids"), ids},
+    if (item.isEpisode()) {
+        QList<TraktService::EpisodePlay> plays;
+        plays.append(TraktService::episodePlay(item, watchedAt));
+        const QJsonArray shows = TraktService::showsHistory(plays);
+        log(QString::fromUtf8("Odesílám na Trakt (watched episode): %1").arg(jsonText(shows.first().toObject())));
+        co_return co_await m_trakt->markShowsWatched(shows);
+    }
+    const QJsonObject movieIds = TraktIds(item.traktIds).preferred(item.tmdbId);
+    const QJsonObject historyItem{
+        {QLatin1String("watched_at"), watchedAt},
+        {QLatin1String("ids"), movieIds},
     };
+    log(QString::fromUtf8("Odesílám na Trakt (watched movie): %1 (pouze trakt ID)").arg(jsonText(historyItem)));
     QJsonArray items;
     items.append(historyItem);
-    if (item.isEpisode()) {
-        log(QString::fromUtf8("Odesílám na Trakt (watched episode): %1 (EPISODE ids)").arg(jsonText(historyItem)));
-        co_return co_await m_trakt->markEpisodeWatched(items);
-    }
-    log(QString::fromUtf8("Odesílám na Trakt (watched movie): %1 (pouze trakt ID)").arg(jsonText(historyItem)));
     co_return co_await m_trakt->markMovieWatched(items);
 }
 
@@ -264,5 +284,7 @@ QCoro::Task<std::optional<TraktWriteResult>> TraktQueueSender::syncProgressToTra
                        "(EPISODE ids)")
             .arg(kind, ids.isObject() ? jsonText(ids.toObject()) : QStringLiteral("null"), QString::number(percent),
                  optText(item.watchedDuration), jsonText(body)));
-    co_return co_await m_trakt->updatePlaybackProgress(body, kind, percent);
+    // A pause saves the position to resume from without telling Trakt the
+    // title is being watched right now.
+    co_return co_await m_trakt->pauseScrobble(body, kind, percent);
 }

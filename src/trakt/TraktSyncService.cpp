@@ -466,7 +466,8 @@ QCoro::Task<TraktSyncResult> TraktSyncService::exportToTrakt()
 QCoro::Task<TraktSyncResult> TraktSyncService::runExport()
 {
     const QList<WatchedItem> watched = co_await m_watched->getAllWatchedItems(std::nullopt, WatchedStatus::Watched);
-    QJsonArray movieItems, episodeItems;
+    QJsonArray movieItems;
+    QList<TraktService::EpisodePlay> episodePlays;
     QList<WatchedItem> movies, episodes;
     int skipped = 0;
     for (const WatchedItem &item : watched) {
@@ -481,14 +482,11 @@ QCoro::Task<TraktSyncResult> TraktSyncService::runExport()
                 movieItems.append(historyItem);
                 movies << item;
             } else {
-                if (!item.seasonNumber || !item.episodeNumber)
-                    throw std::runtime_error(("Episode without season or number: " + item.id).toStdString());
-                QJsonObject ids = item.traktIds.value_or(QJsonObject());
-                ids.insert(QStringLiteral("tmdb"), item.tmdbId);
-                historyItem.insert(QStringLiteral("ids"), ids);
-                historyItem.insert(QStringLiteral("season"), *item.seasonNumber);
-                historyItem.insert(QStringLiteral("number"), *item.episodeNumber);
-                episodeItems.append(historyItem);
+                if (!item.seasonNumber || !item.episodeNumber || !item.showTmdbId)
+                    throw std::runtime_error(("Episode without series, season or number: " + item.id).toStdString());
+                // Under its series, by season and number: Trakt would read
+                // the series' ids beside an episode as that episode's own.
+                episodePlays << TraktService::episodePlay(item, utcIso(item.updatedAt));
                 episodes << item;
             }
         } catch (const std::exception &e) {
@@ -516,8 +514,8 @@ QCoro::Task<TraktSyncResult> TraktSyncService::runExport()
         p.skippedItems = skipped;
         publish(p);
     }
-    if (!episodeItems.isEmpty()) {
-        const TraktWriteResult r = co_await m_trakt->markEpisodeWatched(episodeItems);
+    if (!episodePlays.isEmpty()) {
+        const TraktWriteResult r = co_await m_trakt->markShowsWatched(TraktService::showsHistory(episodePlays));
         if (r.ok()) {
             exportedEpisodes = int(episodes.size());
             accepted += episodes;

@@ -69,6 +69,7 @@ private Q_SLOTS:
 
         const QJsonArray scrobbles = received.value("scrobble").toArray();
         QCOMPARE(scrobbles.size(), 1);
+        QCOMPARE(scrobbles.first().toObject().value("path").toString(), QStringLiteral("/trakt/scrobble/pause"));
         const QJsonObject body = scrobbles.first().toObject().value("body").toObject();
         QCOMPARE(body.value("episode").toObject().value("ids").toObject(),
                  (QJsonObject{{"trakt", 13962LL * 1000 + 44}}));
@@ -103,11 +104,12 @@ private Q_SLOTS:
         wait(m_svc.createOrUpdateMovieItem("Fight Club", 550, {}, 0.5, QJsonObject{{"trakt", 5501}}));
         const QList<SyncQueueItem> before = queue();
 
-        // Trakt busy: 429 twice (the request and its one retry).
-        Sandbox::call("POST", "/admin/trakt/rate-limit", {{"count", 2}, {"retry_after", 0}});
+        // Trakt busy: 429 for the request and each of its retries.
+        Sandbox::call("POST", "/admin/trakt/rate-limit",
+                      {{"count", 1 + TraktService::kMaxRateLimitRetries}, {"retry_after", 0}});
         wait(m_sender.forceSyncNow());
         // Trakt failing: 503.
-        Sandbox::call("POST", "/admin/fault", {{"path", "/trakt/scrobble/start"}, {"status", 503}, {"count", 1}});
+        Sandbox::call("POST", "/admin/fault", {{"path", "/trakt/scrobble/pause"}, {"status", 503}, {"count", 1}});
         wait(m_sender.forceSyncNow());
         // Offline.
         const QByteArray saved = qgetenv("LUMOVKA_TRAKT_API_BASE");
@@ -133,6 +135,53 @@ private Q_SLOTS:
         wait(m_sender.forceSyncNow());
         QVERIFY(queue().isEmpty());
         QVERIFY(item("movie_603").syncedToTrakt && item("movie_550").syncedToTrakt);
+    }
+
+    void oneViewingOnePlay()
+    {
+        // A film played to the end, reported as the player does: saves with
+        // queue runs while it plays, then its own stop report.
+        const auto playsOf603 = [this] {
+            int n = 0;
+            const QJsonArray history = wait(m_trakt.getHistory("movies")).value_or(QJsonArray());
+            for (const QJsonValue &v : history)
+                n += v.toObject().value("movie").toObject().value("ids").toObject().value("tmdb").toInt() == 603;
+            return n;
+        };
+        const int before = playsOf603();
+        const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.0,
+                                                                    QJsonObject{{"trakt", 6031}, {"tmdb", 603}}));
+        wait(m_svc.updateProgress(film.id, 1, 0.0));
+        wait(m_sender.forceSyncNow());
+        wait(m_svc.updateProgress(film.id, 2000, 0.3));
+        wait(m_sender.forceSyncNow());
+        // Paused at 30 %: resumable on Trakt, and not "watching now".
+        QVERIFY(!wait(m_trakt.getUserWatching("jana_novakova")));
+        const QJsonArray paused = wait(m_trakt.getPlaybackProgress("movies"));
+        const auto positionOf603 = [&] {
+            for (const QJsonValue &v : paused)
+                if (v.toObject().value("movie").toObject().value("ids").toObject().value("tmdb").toInt() == 603)
+                    return v.toObject().value("progress").toDouble();
+            return -1.0;
+        };
+        QCOMPARE(positionOf603(), 30.0);
+
+        wait(m_svc.updateProgress(film.id, 7000, 0.93)); // watched from here on
+        wait(m_sender.forceSyncNow());
+        wait(m_svc.updateProgress(film.id, 7400, 0.98)); // the final save on leaving
+        wait(m_sender.forceSyncNow());
+        const TraktWriteResult stop =
+            wait(m_trakt.stopScrobble(QJsonObject{{"ids", QJsonObject{{"trakt", 6031}}}}, "movie", 95));
+        QVERIFY(stop.ok());
+        QCOMPARE(playsOf603(), before + 1);
+        QVERIFY(queue().isEmpty());
+        QVERIFY(item(film.id).syncedToTrakt);
+
+        // Marked by hand: one play through the history.
+        const WatchedItem other = wait(m_svc.createOrUpdateMovieItem("Kmotr", 238, {}, 0.2, QJsonObject{{"trakt", 2381}}));
+        wait(m_svc.markAsWatched(other.id));
+        wait(m_sender.forceSyncNow());
+        QCOMPARE(Sandbox::received().value("history").toArray().size(), 1);
     }
 
     void changeDuringSendIsKept()
