@@ -1,5 +1,6 @@
 // The outbound queue sent to the sandbox Trakt by the watched service.
 #include "AppConfig.h"
+#include "TraktIds.h"
 #include "TraktQueueSender.h"
 #include "TraktService.h"
 #include "TraktTestSupport.h"
@@ -182,6 +183,25 @@ private Q_SLOTS:
         wait(m_svc.markAsWatched(other.id));
         wait(m_sender.forceSyncNow());
         QCOMPARE(Sandbox::received().value("history").toArray().size(), 1);
+    }
+
+    void episodeWithoutStoredIds()
+    {
+        // Played from a series page before its Trakt ids were known: the
+        // episode is found through the series' TMDB id.
+        const WatchedItem episode = wait(m_svc.createOrUpdateEpisodeItem(2, 0, 1, "Breaking Bad", 1396, "E2"));
+        const std::optional<QJsonObject> ids = wait(m_sender.getEpisodeIdsForItem(episode));
+        QVERIFY(ids);
+        QCOMPARE(TraktIds(*ids).trakt(), 13962LL * 1000 + 42);
+        // Finished in the player: its play names exactly that episode.
+        wait(m_svc.updateProgress(episode.id, 2900, 0.97));
+        wait(m_sender.forceSyncNow());
+        const QJsonArray scrobbles = Sandbox::received().value("scrobble").toArray();
+        QCOMPARE(scrobbles.size(), 1);
+        QCOMPARE(scrobbles.first().toObject().value("path").toString(), QStringLiteral("/trakt/scrobble/stop"));
+        QCOMPARE(scrobbles.first().toObject().value("body").toObject().value("episode").toObject().value("ids").toObject(),
+                 (QJsonObject{{"trakt", 13962LL * 1000 + 42}}));
+        QVERIFY(item(episode.id).syncedToTrakt);
     }
 
     void changeDuringSendIsKept()
