@@ -132,7 +132,6 @@ int main(int argc, char **argv)
     //    against one bare committed UPDATE of the same row.
     WatchedService svc(&big);
     run(svc.init());
-    svc.stopPeriodicSync();
     const int saves = 500;
     QElapsedTimer t;
     t.start();
@@ -153,7 +152,6 @@ int main(int argc, char **argv)
               .arg(bare, 0, 'f', 3)
               .arg(roundTrip / bare, 0, 'f', 2)
               .arg(run(big.getSyncQueue()).size()));
-    svc.stopPeriodicSync();
 
     if (skipImport)
         return 0;
@@ -186,7 +184,6 @@ int main(int argc, char **argv)
     trakt.setTokens(tokens.value("access_token").toString(), tokens.value("refresh_token").toString());
     WatchedService &shared = WatchedService::instance();
     run(shared.switchProfile(dir.filePath("import")));
-    shared.stopPeriodicSync();
     TraktSyncService &sync = TraktSyncService::instance();
     t.restart();
     const TraktSyncResult result = run(sync.importFromTrakt());

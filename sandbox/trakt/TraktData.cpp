@@ -182,6 +182,15 @@ void Store::index()
             }
         }
     }
+    // Trakt numbers shows and episodes in separate sequences, so a show's id
+    // read as an episode id names some unrelated episode: here the first
+    // episode of the next catalogue show.
+    for (int i = 0; i < m_shows.size(); ++i) {
+        const int other = (i + 1) % int(m_shows.size());
+        const int season = m_shows[other].seasons.contains(1) ? 1 : m_shows[other].seasons.firstKey();
+        if (!m_episodeByTrakt.contains(m_shows[i].trakt))
+            m_episodeByTrakt.insert(m_shows[i].trakt, {other, season, 1});
+    }
 }
 
 namespace {
@@ -320,7 +329,8 @@ void Store::addAccounts()
     jana.watchedMovies = {watchedMovie(f(603), 2, 3), watchedMovie(f(550), 1, 10), watchedMovie(f(12103), 1, 30),
                           watchedMovie(*film(QJsonObject{{QStringLiteral("trakt"), 80000001}}), 1, 40)};
     jana.watchedShows = {watchedShow(s(1396), {{1, 3}}, 5), watchedShow(s(87108), {{1, 5}}, 60),
-                         watchedShow(*showByKey(QStringLiteral("80000003")), {{1, 1}}, 80)};
+                         watchedShow(*showByKey(QStringLiteral("80000003")), {{1, 1}}, 80),
+                         watchedShow(s(19885), {{0, 1}, {1, 2}}, 15)}; // with a special
     jana.playbackMovies = {
         QJsonObject{{QStringLiteral("progress"), 40.0}, {QStringLiteral("paused_at"), stamp(1)},
                     {QStringLiteral("id"), 7001}, {QStringLiteral("type"), QStringLiteral("movie")},

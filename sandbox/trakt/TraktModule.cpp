@@ -1,6 +1,9 @@
 // The sandbox Trakt API v2: OAuth device login with refresh tokens that
-// rotate, access tokens that can expire, rate limiting on demand, paginated
-// collections, and a record of every scrobble and history body received.
+// rotate (a refresh names the registered redirect address), access tokens
+// that can expire, rate limiting (1,000 authenticated GET requests per
+// 5 minutes, and more on demand), the limits of a free account, paginated
+// collections, per-account scrobble state (watching now, paused positions,
+// plays), and a record of every scrobble and history body received.
 #include "TraktData.h"
 #include "core/SandboxServer.h"
 
@@ -15,6 +18,16 @@ namespace {
 const QString kClientId = QStringLiteral("5a1b0c7d2e3f4a5b6c7d8e9f0a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6e7f8a9b");
 const QString kClientSecret = QStringLiteral("9f8e7d6c5b4a39281706f5e4d3c2b1a09f8e7d6c5b4a39281706f5e4d3c2b1a0");
 const QString kDemoUser = QStringLiteral("jana_novakova");
+// The application's registered redirect address (device-flow applications).
+const QString kRedirectUri = QStringLiteral("urn:ietf:wg:oauth:2.0:oob");
+// Authenticated GET requests allowed per access token and window.
+constexpr int kGetLimit = 1000;
+constexpr qint64 kGetWindowMs = 5 * 60 * 1000;
+// A free account's limits: personal lists, and items per list or watchlist.
+constexpr int kFreeLists = 2;
+constexpr int kFreeListItems = 100;
+// A stop of the same title within this time is refused as a duplicate.
+constexpr qint64 kScrobbleRepeatMs = 60 * 60 * 1000;
 
 QString randomHex(int bytes)
 {
@@ -41,6 +54,7 @@ struct DeviceCode
     bool denied = false;
     bool used = false;
     int polls = 0;
+    qint64 lastPollAt = 0;
     qint64 expiresAt = 0;
     int interval = 5;
 };
@@ -58,6 +72,10 @@ struct State
     int rateLimitCount = 0;
     int rateLimitRetryAfter = 1;            // < 0: no Retry-After header
     QString rateLimitPath;
+    int pageCap = 0;                        // > 0: at most this many items per page
+    QString verificationUrl;                // non-empty: the device code reply names it
+    QHash<QString, QList<qint64>> getTimes; // access token -> times of its recent GETs
+    QHash<QString, qint64> lastScrobble;    // "user/kind/trakt id" -> time of its last play by scrobble
     QJsonArray scrobbles;
     QJsonArray histories;
 
@@ -73,6 +91,10 @@ struct State
         rateLimitCount = 0;
         rateLimitRetryAfter = 1;
         rateLimitPath.clear();
+        pageCap = 0;
+        verificationUrl.clear();
+        getTimes.clear();
+        lastScrobble.clear();
         scrobbles = {};
         histories = {};
     }
@@ -94,8 +116,12 @@ struct State
 
 // A page of a collection with Trakt's pagination headers. `cap` is the most
 // items one page holds whatever the limit asks for.
+int g_pageCap = 0; // State::pageCap of the running sandbox
+
 SandboxResponse paged(const SandboxRequest &req, const QJsonArray &all, int defaultLimit, int cap)
 {
+    if (g_pageCap > 0)
+        cap = std::min(cap, g_pageCap);
     bool ok = false;
     int limit = req.queryValue(QStringLiteral("limit")).toInt(&ok);
     if (!ok || limit <= 0)
@@ -175,6 +201,19 @@ private:
                             const QString token = QString::fromLatin1(auth.mid(7));
                             if (!s().accessTokens.contains(token) || s().expiredTokens.contains(token))
                                 return error(401, QStringLiteral("invalid_token"));
+                            if (req.method == "GET") {
+                                QList<qint64> &times = s().getTimes[token];
+                                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                                while (!times.isEmpty() && times.first() <= now - kGetWindowMs)
+                                    times.removeFirst();
+                                if (times.size() >= kGetLimit) {
+                                    SandboxResponse r = error(429, QStringLiteral("Rate Limit Exceeded"));
+                                    const qint64 wait = (times.first() + kGetWindowMs - now + 999) / 1000;
+                                    r.headers.append({"Retry-After", QByteArray::number(std::max<qint64>(1, wait))});
+                                    return r;
+                                }
+                                times.append(now);
+                            }
                             TraktData::Account *account = s().store.account(s().accessTokens.value(token));
                             if (!account)
                                 return error(401, QStringLiteral("invalid_token"));
@@ -196,7 +235,9 @@ private:
             return SandboxResponse::json(QJsonObject{
                 {QStringLiteral("device_code"), device},
                 {QStringLiteral("user_code"), code.userCode},
-                {QStringLiteral("verification_url"), m_server->baseUrl() + QStringLiteral("/trakt/activate")},
+                {QStringLiteral("verification_url"), s().verificationUrl.isEmpty()
+                                                         ? m_server->baseUrl() + QStringLiteral("/trakt/activate")
+                                                         : s().verificationUrl},
                 {QStringLiteral("expires_in"), s().deviceExpiresIn},
                 {QStringLiteral("interval"), code.interval}});
         });
@@ -210,6 +251,18 @@ private:
                 return SandboxResponse::empty(404);
             DeviceCode &code = it.value();
             ++code.polls;
+            // Polling faster than the interval, or a rate limit set by a
+            // test: "slow down".
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const bool tooFast = code.lastPollAt && now - code.lastPollAt < qint64(code.interval) * 1000 - 250;
+            code.lastPollAt = now;
+            if (s().rateLimitCount > 0 && !s().rateLimitPath.isEmpty()
+                && QRegularExpression(s().rateLimitPath).match(req.path).hasMatch()) {
+                --s().rateLimitCount;
+                return SandboxResponse::empty(429);
+            }
+            if (tooFast)
+                return SandboxResponse::empty(429);
             if (code.used)
                 return SandboxResponse::empty(409);
             if (QDateTime::currentMSecsSinceEpoch() > code.expiresAt)
@@ -230,6 +283,20 @@ private:
                 return error(401, QStringLiteral("invalid_client"));
             if (body.value(QStringLiteral("grant_type")).toString() != QLatin1String("refresh_token"))
                 return error(400, QStringLiteral("unsupported_grant_type"));
+            // Trakt requires the registered redirect address on a refresh too.
+            const QJsonValue redirect = body.value(QStringLiteral("redirect_uri"));
+            if (!redirect.isString())
+                return SandboxResponse::json(
+                    QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_request")},
+                                {QStringLiteral("error_description"),
+                                 QStringLiteral("The request is missing a required parameter: redirect_uri.")}},
+                    400);
+            if (redirect.toString() != kRedirectUri)
+                return SandboxResponse::json(
+                    QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_grant")},
+                                {QStringLiteral("error_description"),
+                                 QStringLiteral("The redirect_uri does not match the application's.")}},
+                    400);
             const QString refresh = body.value(QStringLiteral("refresh_token")).toString();
             if (!s().refreshTokens.contains(refresh))
                 return error(401, QStringLiteral("invalid_grant"));
@@ -327,6 +394,12 @@ private:
             s().deviceInterval = o.value(QStringLiteral("interval")).toInt(s().deviceInterval);
             s().deviceExpiresIn = o.value(QStringLiteral("expires_in")).toInt(s().deviceExpiresIn);
             s().autoApproveAfter = o.value(QStringLiteral("auto_approve_after")).toInt(s().autoApproveAfter);
+            s().verificationUrl = o.value(QStringLiteral("verification_url")).toString(s().verificationUrl);
+            return ok();
+        });
+        m_server->route("POST", QStringLiteral("/admin/trakt/page-cap"), [this, ok](const SandboxRequest &req) {
+            s().pageCap = req.json().toObject().value(QStringLiteral("cap")).toInt(0);
+            g_pageCap = s().pageCap;
             return ok();
         });
         m_server->route("GET", QStringLiteral("/admin/trakt/state"), [this](const SandboxRequest &) {
@@ -352,6 +425,7 @@ private:
         });
         m_server->route("POST", QStringLiteral("/admin/trakt/reset"), [this, ok](const SandboxRequest &) {
             s().resetSession();
+            g_pageCap = 0;
             s().store.reset();
             return ok();
         });
@@ -369,47 +443,95 @@ private:
     void installApi()
     {
         using TraktData::Account;
-        // Scrobbles.
+        // Scrobbles: "start" is watching now, "pause" (and a "stop" below
+        // 80 %) saves a resumable position, a "stop" at 80 % or more records
+        // one play; the same title stopped again soon after is a duplicate.
         api("POST", QStringLiteral("/scrobble/(start|pause|stop)"), [this](const SandboxRequest &req, Account &me) {
             const QString action = req.match.captured(1);
             const QJsonObject body = req.json().toObject();
             const QJsonValue progress = body.value(QStringLiteral("progress"));
-            QJsonObject reply{{QStringLiteral("id"), QRandomGenerator::global()->bounded(1000000, 9999999)},
-                              {QStringLiteral("action"), action == QLatin1String("start") ? QStringLiteral("start")
-                                                         : action == QLatin1String("pause") ? QStringLiteral("pause")
-                                                                                            : QStringLiteral("scrobble")},
-                              {QStringLiteral("progress"), progress}};
+            QJsonObject item; // {"type", "movie"} or {"type", "episode", "show"}
+            QString key;
             int status = 201;
             if (!progress.isDouble()) {
                 status = 400;
             } else if (body.value(QStringLiteral("movie")).isObject()) {
                 const TraktData::Film *f =
                     s().store.film(body.value(QStringLiteral("movie")).toObject().value(QStringLiteral("ids")).toObject());
-                if (f)
-                    reply.insert(QStringLiteral("movie"), f->json());
-                else
+                if (f) {
+                    item = {{QStringLiteral("type"), QStringLiteral("movie")}, {QStringLiteral("movie"), f->json()}};
+                    key = QStringLiteral("%1/movie/%2").arg(me.username).arg(f->trakt);
+                } else {
                     status = 404;
+                }
             } else if (body.value(QStringLiteral("episode")).isObject()) {
                 const TraktData::Show *show = nullptr;
                 int season = 0, number = 0;
                 if (s().store.findEpisode(
                         body.value(QStringLiteral("episode")).toObject().value(QStringLiteral("ids")).toObject(), &show,
                         &season, &number)) {
-                    reply.insert(QStringLiteral("episode"), show->episodeJson(season, number));
-                    reply.insert(QStringLiteral("show"), show->json());
+                    item = {{QStringLiteral("type"), QStringLiteral("episode")},
+                            {QStringLiteral("episode"), show->episodeJson(season, number)},
+                            {QStringLiteral("show"), show->json()}};
+                    key = QStringLiteral("%1/episode/%2/%3/%4").arg(me.username).arg(show->trakt).arg(season).arg(number);
                 } else {
                     status = 404;
                 }
             } else {
                 status = 400;
             }
-            record(s().scrobbles, req, me, status);
-            if (status != 201)
+            if (status != 201) {
+                record(s().scrobbles, req, me, status);
                 return error(status, QStringLiteral("item not found or invalid body"));
+            }
+            const double percent = progress.toDouble();
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const bool play = action == QLatin1String("stop") && percent >= 80.0;
+            if (play && s().lastScrobble.contains(key) && now - s().lastScrobble.value(key) < kScrobbleRepeatMs) {
+                record(s().scrobbles, req, me, 409);
+                const QDateTime at = QDateTime::fromMSecsSinceEpoch(s().lastScrobble.value(key), Qt::UTC);
+                return SandboxResponse::json(
+                    QJsonObject{{QStringLiteral("watched_at"), at.toString(Qt::ISODateWithMs)},
+                                {QStringLiteral("expires_at"), at.addMSecs(kScrobbleRepeatMs).toString(Qt::ISODateWithMs)}},
+                    409);
+            }
+            record(s().scrobbles, req, me, 201);
+            // Whatever the action, the title is no longer "watching" unless it starts.
+            if (sameTitle(me.watching, item))
+                me.watching = {};
+            dropPlayback(me, item);
+            QString replyAction;
+            if (action == QLatin1String("start")) {
+                replyAction = QStringLiteral("start");
+                QJsonObject watching = item;
+                watching.insert(QStringLiteral("action"), QStringLiteral("scrobble"));
+                watching.insert(QStringLiteral("started_at"), nowIso());
+                watching.insert(QStringLiteral("expires_at"),
+                                QDateTime::currentDateTimeUtc().addSecs(2 * 3600).toString(Qt::ISODateWithMs));
+                me.watching = watching;
+            } else if (!play) {
+                replyAction = QStringLiteral("pause");
+                QJsonObject paused = item;
+                paused.insert(QStringLiteral("progress"), percent);
+                paused.insert(QStringLiteral("paused_at"), nowIso());
+                paused.insert(QStringLiteral("id"), QRandomGenerator::global()->bounded(1000000, 9999999));
+                (item.contains(QStringLiteral("movie")) ? me.playbackMovies : me.playbackEpisodes).append(paused);
+            } else {
+                replyAction = QStringLiteral("scrobble");
+                s().lastScrobble.insert(key, now);
+                addPlay(me, item, nowIso());
+            }
+            QJsonObject reply = item;
+            reply.remove(QStringLiteral("type"));
+            reply.insert(QStringLiteral("id"), QRandomGenerator::global()->bounded(1000000, 9999999));
+            reply.insert(QStringLiteral("action"), replyAction);
+            reply.insert(QStringLiteral("progress"), percent);
             return SandboxResponse::json(reply, 201);
         });
 
-        // History.
+        // History. Entries of "episodes" are found by their own ids only
+        // (a season or number beside them is ignored); "shows" carry their
+        // episodes by season and number.
         api("POST", QStringLiteral("/sync/history"), [this](const SandboxRequest &req, Account &me) {
             const QJsonObject body = req.json().toObject();
             if (body.isEmpty()) {
@@ -417,7 +539,7 @@ private:
                 return error(400, QStringLiteral("empty body"));
             }
             int movies = 0, episodes = 0;
-            QJsonArray missingMovies, missingEpisodes;
+            QJsonArray missingMovies, missingShows, missingEpisodes;
             for (const QJsonValue &v : body.value(QStringLiteral("movies")).toArray()) {
                 const QJsonObject item = v.toObject();
                 const TraktData::Film *f = s().store.film(item.value(QStringLiteral("ids")).toObject());
@@ -426,39 +548,52 @@ private:
                     continue;
                 }
                 ++movies;
-                const QString at = item.value(QStringLiteral("watched_at")).toString(nowIso());
-                me.history.prepend(QJsonObject{{QStringLiteral("id"), 950000 + me.history.size()},
-                                               {QStringLiteral("watched_at"), at},
-                                               {QStringLiteral("action"), QStringLiteral("watch")},
-                                               {QStringLiteral("type"), QStringLiteral("movie")},
-                                               {QStringLiteral("movie"), f->json()}});
-                addWatchedMovie(me, *f, at);
+                addPlay(me, QJsonObject{{QStringLiteral("type"), QStringLiteral("movie")}, {QStringLiteral("movie"), f->json()}},
+                        item.value(QStringLiteral("watched_at")).toString(nowIso()));
             }
+            auto addEpisode = [&](const TraktData::Show &show, int season, int number, const QString &at) {
+                ++episodes;
+                addPlay(me,
+                        QJsonObject{{QStringLiteral("type"), QStringLiteral("episode")},
+                                    {QStringLiteral("episode"), show.episodeJson(season, number)},
+                                    {QStringLiteral("show"), show.json()}},
+                        at);
+            };
             for (const QJsonValue &v : body.value(QStringLiteral("episodes")).toArray()) {
                 const QJsonObject item = v.toObject();
                 const QJsonObject ids = item.value(QStringLiteral("ids")).toObject();
                 const TraktData::Show *show = nullptr;
                 int season = 0, number = 0;
-                bool found = s().store.findEpisode(ids, &show, &season, &number);
-                if (!found && item.contains(QStringLiteral("season")) && item.contains(QStringLiteral("number"))) {
-                    // A show's ids with the episode's season and number.
-                    show = s().store.show(ids);
-                    season = item.value(QStringLiteral("season")).toInt();
-                    number = item.value(QStringLiteral("number")).toInt();
-                    found = show && show->hasEpisode(season, number);
-                }
-                if (!found) {
+                if (!s().store.findEpisode(ids, &show, &season, &number)) {
                     missingEpisodes.append(QJsonObject{{QStringLiteral("ids"), ids}});
                     continue;
                 }
-                ++episodes;
-                me.history.prepend(QJsonObject{{QStringLiteral("id"), 950000 + me.history.size()},
-                                               {QStringLiteral("watched_at"),
-                                                item.value(QStringLiteral("watched_at")).toString(nowIso())},
-                                               {QStringLiteral("action"), QStringLiteral("watch")},
-                                               {QStringLiteral("type"), QStringLiteral("episode")},
-                                               {QStringLiteral("episode"), show->episodeJson(season, number)},
-                                               {QStringLiteral("show"), show->json()}});
+                addEpisode(*show, season, number, item.value(QStringLiteral("watched_at")).toString(nowIso()));
+            }
+            for (const QJsonValue &v : body.value(QStringLiteral("shows")).toArray()) {
+                const QJsonObject entry = v.toObject();
+                const TraktData::Show *show = s().store.show(entry.value(QStringLiteral("ids")).toObject());
+                if (!show) {
+                    missingShows.append(QJsonObject{{QStringLiteral("ids"), entry.value(QStringLiteral("ids"))}});
+                    continue;
+                }
+                const QString showAt = entry.value(QStringLiteral("watched_at")).toString(nowIso());
+                for (const QJsonValue &sv : entry.value(QStringLiteral("seasons")).toArray()) {
+                    const QJsonObject season = sv.toObject();
+                    const int seasonNumber = season.value(QStringLiteral("number")).toInt(-1);
+                    const QString seasonAt = season.value(QStringLiteral("watched_at")).toString(showAt);
+                    for (const QJsonValue &ev : season.value(QStringLiteral("episodes")).toArray()) {
+                        const QJsonObject episode = ev.toObject();
+                        const int number = episode.value(QStringLiteral("number")).toInt(-1);
+                        if (!show->hasEpisode(seasonNumber, number)) {
+                            missingEpisodes.append(QJsonObject{{QStringLiteral("season"), seasonNumber},
+                                                               {QStringLiteral("number"), number}});
+                            continue;
+                        }
+                        addEpisode(*show, seasonNumber, number,
+                                   episode.value(QStringLiteral("watched_at")).toString(seasonAt));
+                    }
+                }
             }
             record(s().histories, req, me, 201);
             return SandboxResponse::json(
@@ -466,7 +601,7 @@ private:
                              QJsonObject{{QStringLiteral("movies"), movies}, {QStringLiteral("episodes"), episodes}}},
                             {QStringLiteral("not_found"),
                              QJsonObject{{QStringLiteral("movies"), missingMovies},
-                                         {QStringLiteral("shows"), QJsonArray()},
+                                         {QStringLiteral("shows"), missingShows},
                                          {QStringLiteral("seasons"), QJsonArray()},
                                          {QStringLiteral("episodes"), missingEpisodes}}}},
                 201);
@@ -484,10 +619,29 @@ private:
                 return paged(req, out, 10, 1000);
             });
 
-        // Watched collections: at most 250 per page, whatever the limit.
+        // Watched collections: at most 250 per page, whatever the limit. A
+        // show's seasons come only with extended=progress, and its specials
+        // (season 0) only with specials=true.
         api("GET", QStringLiteral("/sync/watched/(movies|shows)"), [](const SandboxRequest &req, Account &me) {
-            return paged(req, req.match.captured(1) == QLatin1String("movies") ? me.watchedMovies : me.watchedShows,
-                         250, 250);
+            if (req.match.captured(1) == QLatin1String("movies"))
+                return paged(req, me.watchedMovies, 250, 250);
+            const bool seasons = req.queryValue(QStringLiteral("extended")).split(QLatin1Char(',')).contains(QStringLiteral("progress"));
+            const bool specials = req.queryValue(QStringLiteral("specials")) == QLatin1String("true");
+            QJsonArray shows;
+            for (const QJsonValue &v : std::as_const(me.watchedShows)) {
+                QJsonObject show = v.toObject();
+                if (!seasons) {
+                    show.remove(QStringLiteral("seasons"));
+                } else if (!specials) {
+                    QJsonArray kept;
+                    for (const QJsonValue &season : show.value(QStringLiteral("seasons")).toArray())
+                        if (season.toObject().value(QStringLiteral("number")).toInt() != 0)
+                            kept.append(season);
+                    show.insert(QStringLiteral("seasons"), kept);
+                }
+                shows.append(show);
+            }
+            return paged(req, shows, 250, 250);
         });
         api("GET", QStringLiteral("/sync/playback(?:/(movies|episodes))?"), [](const SandboxRequest &req, Account &me) {
             const QString kind = req.match.captured(1);
@@ -507,6 +661,8 @@ private:
                          10, 250);
         });
         api("POST", QStringLiteral("/sync/watchlist"), [this](const SandboxRequest &req, Account &me) {
+            if (me.watchlistMovies.size() + me.watchlistShows.size() + countItems(req.json().toObject()) > kFreeListItems)
+                return accountLimit();
             const auto [movies, shows] = addItems(req.json().toObject(), me.watchlistMovies, me.watchlistShows);
             return SandboxResponse::json(QJsonObject{{QStringLiteral("added"),
                                                       QJsonObject{{QStringLiteral("movies"), movies},
@@ -556,6 +712,8 @@ private:
             const QString listName = body.value(QStringLiteral("name")).toString().trimmed();
             if (listName.isEmpty())
                 return error(422, QStringLiteral("name required"));
+            if (me.lists.size() >= kFreeLists)
+                return accountLimit();
             const qint64 id = me.nextListId++;
             QJsonObject list = body;
             list.insert(QStringLiteral("name"), listName);
@@ -588,8 +746,9 @@ private:
                 return error(404, QStringLiteral("list not found"));
             QJsonObject list = me.lists.at(idx).toObject();
             QJsonArray items = list.value(QStringLiteral("_items")).toArray();
-            QJsonArray none;
             const bool remove = !req.match.captured(2).isEmpty();
+            if (!remove && items.size() + countItems(req.json().toObject()) > kFreeListItems)
+                return accountLimit();
             const auto [movies, shows] = remove ? removeItems(req.json().toObject(), items, items)
                                                 : addItems(req.json().toObject(), items, items);
             list.insert(QStringLiteral("_items"), items);
@@ -629,13 +788,20 @@ private:
         api("GET", QStringLiteral("/search/(movie|show)"), [this](const SandboxRequest &req, Account &) {
             const bool movies = req.match.captured(1) == QLatin1String("movie");
             const QString query = req.queryValue(QStringLiteral("query")).toLower();
-            const QString year = req.queryValue(QStringLiteral("year"));
+            // Trakt filters by "years" ("2014" or "2010-2014"); "year" is ignored.
+            const QString years = req.queryValue(QStringLiteral("years"));
+            int fromYear = 0, toYear = 0;
+            if (!years.isEmpty()) {
+                const QStringList range = years.split(QLatin1Char('-'));
+                fromYear = range.first().toInt();
+                toYear = range.last().toInt();
+            }
             QJsonArray out;
             double score = 1000;
             auto consider = [&](const QString &title, int y, const QJsonObject &json) {
                 if (query.isEmpty() || !title.toLower().contains(query))
                     return;
-                if (!year.isEmpty() && QString::number(y) != year)
+                if (fromYear && (y < fromYear || y > toYear))
                     return;
                 out.append(QJsonObject{{QStringLiteral("type"), movies ? QStringLiteral("movie") : QStringLiteral("show")},
                                        {QStringLiteral("score"), score--},
@@ -652,9 +818,23 @@ private:
             }
             return paged(req, out, 10, 100);
         }, true);
-        api("GET", QStringLiteral("/shows/tmdb/(\\d+)"), [this](const SandboxRequest &req, Account &) {
-            const TraktData::Show *show = s().store.showByTmdb(req.match.captured(1).toLongLong());
-            return show ? SandboxResponse::json(showJson(*show)) : error(404, QStringLiteral("show not found"));
+        // Titles by an outside id; "type" narrows the kinds ("movie,show").
+        // There is no /shows/tmdb/{id} route: that answers 404.
+        api("GET", QStringLiteral("/search/tmdb/(\\d+)"), [this](const SandboxRequest &req, Account &) {
+            const qint64 id = req.match.captured(1).toLongLong();
+            const QStringList types = req.queryValue(QStringLiteral("type")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            QJsonArray out;
+            if (types.isEmpty() || types.contains(QStringLiteral("movie")))
+                if (const TraktData::Film *f = s().store.filmByTmdb(id))
+                    out.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("movie")},
+                                           {QStringLiteral("score"), QJsonValue()},
+                                           {QStringLiteral("movie"), f->json()}});
+            if (types.isEmpty() || types.contains(QStringLiteral("show")))
+                if (const TraktData::Show *sh = s().store.showByTmdb(id))
+                    out.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("show")},
+                                           {QStringLiteral("score"), QJsonValue()},
+                                           {QStringLiteral("show"), sh->json()}});
+            return paged(req, out, 10, 100);
         }, true);
         api("GET", QStringLiteral("/shows/([^/]+)"), [this](const SandboxRequest &req, Account &) {
             const TraktData::Show *show = s().store.showByKey(req.match.captured(1));
@@ -668,6 +848,19 @@ private:
                 return error(404, QStringLiteral("episode not found"));
             return SandboxResponse::json(show->episodeJson(season, number));
         }, true);
+    }
+
+    // A free account over its list or item limit.
+    static SandboxResponse accountLimit()
+    {
+        SandboxResponse r = error(420, QStringLiteral("account limit exceeded"));
+        r.headers.append({QByteArray("X-Upgrade-URL"), QByteArray("https://trakt.tv/vip")});
+        return r;
+    }
+
+    static int countItems(const QJsonObject &body)
+    {
+        return int(body.value(QStringLiteral("movies")).toArray().size() + body.value(QStringLiteral("shows")).toArray().size());
     }
 
     static QJsonObject showJson(const TraktData::Show &show)
@@ -693,6 +886,39 @@ private:
                 return i;
         }
         return -1;
+    }
+
+    // Whether a scrobble state entry ({"type", "movie"} or {"type",
+    // "episode", "show"}) is about the same title as `item`.
+    static bool sameTitle(const QJsonObject &entry, const QJsonObject &item)
+    {
+        if (entry.isEmpty())
+            return false;
+        const char *key = item.contains(QStringLiteral("movie")) ? "movie" : "episode";
+        return entry.value(QLatin1String(key)).toObject().value(QStringLiteral("ids"))
+               == item.value(QLatin1String(key)).toObject().value(QStringLiteral("ids"));
+    }
+
+    static void dropPlayback(TraktData::Account &me, const QJsonObject &item)
+    {
+        QJsonArray &list = item.contains(QStringLiteral("movie")) ? me.playbackMovies : me.playbackEpisodes;
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (sameTitle(list.at(i).toObject(), item))
+                list.removeAt(i);
+    }
+
+    // One play of a title: a history entry (and a watched film's count).
+    void addPlay(TraktData::Account &me, const QJsonObject &item, const QString &at)
+    {
+        QJsonObject entry = item;
+        entry.insert(QStringLiteral("id"), 950000 + me.history.size());
+        entry.insert(QStringLiteral("watched_at"), at);
+        entry.insert(QStringLiteral("action"), QStringLiteral("watch"));
+        me.history.prepend(entry);
+        if (item.contains(QStringLiteral("movie")))
+            if (const TraktData::Film *f = s().store.film(
+                    item.value(QStringLiteral("movie")).toObject().value(QStringLiteral("ids")).toObject()))
+                addWatchedMovie(me, *f, at);
     }
 
     void addWatchedMovie(TraktData::Account &me, const TraktData::Film &f, const QString &at)

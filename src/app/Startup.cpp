@@ -5,6 +5,7 @@
 #include "DiscordPresence.h"
 #include "PlaybackQml.h"
 #include "PlayerIntegration.h"
+#include "TraktQueueSender.h"
 #include "TraktService.h"
 #include "WatchedService.h"
 #include "UiEngine.h"
@@ -122,6 +123,8 @@ QCoro::Task<void> Startup::run()
         // A selected profile brings its Trakt tokens and its watch history.
         ProfileService::instance().setTraktAccount(&TraktService::instance());
         SettingsService::instance().setTraktAccount(&TraktService::instance());
+        // Watch changes queued for Trakt are sent every 300 s.
+        TraktQueueSender::instance().attach();
         ProfileService::instance().addSwitchHandler(
             [](const QString &folder) { return WatchedService::instance().switchProfile(folder); });
         co_await ProfileService::instance().init();

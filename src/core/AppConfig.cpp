@@ -31,6 +31,7 @@ const Field kFields[] = {
     {&AppConfig::traktClientId, "traktClientId", "LUMOVKA_TRAKT_CLIENT_ID", ""},
     {&AppConfig::traktClientSecret, "traktClientSecret", "LUMOVKA_TRAKT_CLIENT_SECRET", ""},
     {&AppConfig::traktActivationUrl, "traktActivationUrl", "LUMOVKA_TRAKT_ACTIVATION_URL", "https://trakt.tv/activate"},
+    {&AppConfig::traktRedirectUri, "traktRedirectUri", "LUMOVKA_TRAKT_REDIRECT_URI", "urn:ietf:wg:oauth:2.0:oob"},
     {&AppConfig::discordApplicationId, "discordApplicationId", "LUMOVKA_DISCORD_APPLICATION_ID", ""},
 };
 

@@ -16,6 +16,7 @@ struct AppConfig
     QString traktClientId;
     QString traktClientSecret;      // secret
     QString traktActivationUrl;     // device activation page shown to the user
+    QString traktRedirectUri;       // the application's registered OAuth redirect address
     QString discordApplicationId;
 
     static const AppConfig &instance();

@@ -1,6 +1,8 @@
 #include "PlayerProgressTracker.h"
 
 #include "TrackerReports.h"
+#include "TraktIds.h"
+#include "TraktQueueSender.h"
 #include "WatchedService.h"
 
 #include <QDebug>
@@ -110,9 +112,7 @@ QCoro::Task<void> PlayerProgressTracker::startTrackingEpisode(qint64 showTmdbId,
 
     auto item = co_await watched.getEpisodeWatchedItem(showTmdbId, seasonNumber, episodeNumber);
     if (item && traktIds) {
-        const bool hasTrakt = item->traktIds && item->traktIds->contains(QLatin1String("trakt"))
-                              && !item->traktIds->value(QLatin1String("trakt")).isNull();
-        if (!hasTrakt) {
+        if (!TraktIds(item->traktIds).hasTrakt()) {
             co_await watched.attachTraktIdsToEpisode(episodeNumber, seasonNumber, showTmdbId, *traktIds);
             item = co_await watched.getEpisodeWatchedItem(showTmdbId, seasonNumber, episodeNumber);
         }
@@ -154,7 +154,7 @@ QCoro::Task<void> PlayerProgressTracker::primeScrobbleStart()
             position = 1;
         auto &watched = WatchedService::instance();
         co_await watched.updateProgress(m_item->id, position, percent / 100.0);
-        co_await watched.forceSyncNow();
+        co_await TraktQueueSender::instance().forceSyncNow();
         qInfo().noquote() << "[PlayerProgressTracker] _primeScrobbleStart: sent initial scrobble with progress="
                                  + percentText(percent);
     } catch (const std::exception &e) {
@@ -207,7 +207,7 @@ QCoro::Task<void> PlayerProgressTracker::syncProgressToTrakt()
         }
         if (TrackerReports::isTraktLoggedIn()) {
             qInfo().noquote() << "[PlayerProgressTracker] _syncProgressToTrakt: syncing now";
-            co_await WatchedService::instance().forceSyncNow();
+            co_await TraktQueueSender::instance().forceSyncNow();
         } else {
             qInfo().noquote() << "[PlayerProgressTracker] _syncProgressToTrakt: not logged in to Trakt";
         }
@@ -218,17 +218,14 @@ QCoro::Task<void> PlayerProgressTracker::syncProgressToTrakt()
 
 QCoro::Task<QJsonObject> PlayerProgressTracker::scrobbleIds(WatchedItem item)
 {
-    QJsonObject ids;
+    std::optional<qint64> trakt;
     if (item.isEpisode()) {
-        const auto episodeIds = co_await WatchedService::instance().getEpisodeIdsForItem(item);
-        if (episodeIds && episodeIds->contains(QLatin1String("trakt")))
-            ids = {{QStringLiteral("trakt"), episodeIds->value(QLatin1String("trakt"))}};
-    } else if (item.traktIds && item.traktIds->contains(QLatin1String("trakt"))
-               && !item.traktIds->value(QLatin1String("trakt")).isNull()) {
-        ids = {{QStringLiteral("trakt"), item.traktIds->value(QLatin1String("trakt"))}};
+        const auto episodeIds = co_await TraktQueueSender::instance().getEpisodeIdsForItem(item);
+        trakt = episodeIds ? TraktIds(*episodeIds).trakt() : std::nullopt;
+    } else {
+        trakt = TraktIds(item.traktIds).trakt();
     }
-    if (ids.isEmpty())
-        ids = {{QStringLiteral("tmdb"), item.tmdbId}};
+    const QJsonObject ids = TraktIds::preferred(trakt, item.tmdbId);
     co_return QJsonObject{{QStringLiteral("ids"), ids}};
 }
 
@@ -323,7 +320,7 @@ QCoro::Task<void> PlayerProgressTracker::stopTracking(bool skipSync)
             qInfo().noquote() << "[PlayerProgressTracker] stopTracking: finalProgress=" + percentText(progress * 100.0);
             auto &watched = WatchedService::instance();
             const WatchedItem updated = co_await watched.updateProgress(item->id, position, progress);
-            co_await watched.forceSyncNow();
+            co_await TraktQueueSender::instance().forceSyncNow();
             try {
                 const QJsonObject body = co_await scrobbleIds(updated);
                 co_await TrackerReports::stopScrobble(body, kindOf(updated), stopPercent(progress, updated.isEpisode()));

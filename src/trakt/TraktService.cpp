@@ -3,7 +3,7 @@
 #include "AppConfig.h"
 #include "Http.h"
 #include "TraktCache.h"
-#include "WatchedService.h"
+#include "TraktIds.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -37,13 +37,6 @@ QJsonValue decode(const QByteArray &body)
     return QJsonValue();
 }
 
-QString idText(const QJsonValue &v)
-{
-    if (v.isDouble())
-        return QString::number(qint64(v.toDouble()));
-    return v.toVariant().toString();
-}
-
 // One path segment built from outside text (a user name, a list id).
 QString segment(const QString &text)
 {
@@ -67,6 +60,27 @@ const char *const kProfileKey = "trakt_user_profile";
 const char *const kFriendsKey = "trakt_friends_list";
 } // namespace
 
+TraktWriteResult TraktWriteResult::fromStatus(int status, bool networkError)
+{
+    TraktWriteResult r;
+    r.status = status;
+    if (networkError || status <= 0 || status >= 500 || status == 401 || status == 408 || status == 429)
+        r.outcome = Outcome::Transient;
+    else if (status >= 200 && status < 300)
+        r.outcome = Outcome::Sent;
+    else
+        r.outcome = Outcome::Refused;
+    return r;
+}
+
+const char *const TraktListResult::kAccountLimitText =
+    "Bezplatný účet Trakt dosáhl limitu seznamů nebo položek. Uvolněte místo, nebo přejděte na Trakt VIP.";
+
+QString TraktListResult::message(const QString &generic) const
+{
+    return accountLimit() ? QString::fromUtf8(kAccountLimitText) : generic;
+}
+
 QByteArray TraktService::Response::header(const QByteArray &name) const
 {
     for (const auto &h : headers)
@@ -77,12 +91,7 @@ QByteArray TraktService::Response::header(const QByteArray &name) const
 
 TraktService &TraktService::instance()
 {
-    static TraktService *service = [] {
-        auto *shared = new TraktService;
-        // The watched service sends its outbound queue through the shared client.
-        WatchedService::instance().setTraktClient(shared);
-        return shared;
-    }();
+    static TraktService *service = new TraktService;
     return *service;
 }
 
@@ -144,6 +153,35 @@ QCoro::Task<TraktService::Response> TraktService::sendOnce(QByteArray method, QS
     co_return Response{reply.status, reply.body, reply.headers, false};
 }
 
+std::optional<std::chrono::seconds> TraktService::retryAfter(const Response &r, int fallback)
+{
+    bool ok = false;
+    const qint64 seconds = QString::fromLatin1(r.header("retry-after")).trimmed().toLongLong(&ok);
+    if (!ok || seconds < 0)
+        return std::chrono::seconds(fallback);
+    // A wait beyond any real rate window is not waited out.
+    if (seconds > kMaxRetryAfter.count())
+        return std::nullopt;
+    return std::chrono::seconds(seconds);
+}
+
+QCoro::Task<void> TraktService::throttleGet()
+{
+    const qint64 window = std::chrono::duration_cast<std::chrono::milliseconds>(kGetWindow).count();
+    for (;;) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        while (!m_getTimes.isEmpty() && m_getTimes.first() <= now - window)
+            m_getTimes.removeFirst();
+        if (m_getTimes.size() < kGetLimit) {
+            m_getTimes.append(now);
+            co_return;
+        }
+        const qint64 wait = m_getTimes.first() + window - now + 1;
+        log(QStringLiteral("%1 requests in 5 minutes: waiting %2 ms").arg(kGetLimit).arg(wait));
+        co_await sleepAtLeast(std::chrono::milliseconds(wait));
+    }
+}
+
 QCoro::Task<TraktService::Response> TraktService::authorizedRequest(QByteArray method, QString path,
                                                                     std::optional<QJsonValue> body)
 {
@@ -154,15 +192,22 @@ QCoro::Task<TraktService::Response> TraktService::authorizedRequest(QByteArray m
     const QString url = apiUrl(path);
     try {
         log(QStringLiteral("Request: %1 %2").arg(QString::fromLatin1(method), url));
+        if (method == "GET" && isAuthenticated())
+            co_await throttleGet();
         Response response = co_await sendOnce(method, url, body);
         log(QStringLiteral("Response: %1 for %2").arg(response.status).arg(url));
-        if (response.status == 429) {
-            bool ok = false;
-            int wait = QString::fromLatin1(response.header("retry-after")).trimmed().toInt(&ok);
-            if (!ok || wait < 0)
-                wait = 1;
-            log(QStringLiteral("429 Too Many Requests at %1. Waiting %2s before retry...").arg(url).arg(wait));
-            co_await sleepAtLeast(std::chrono::seconds(wait));
+        // A 429 is waited out and retried a few times: a bulk run must not
+        // lose what it reads to a busy moment.
+        for (int retry = 0; response.status == 429 && retry < kMaxRateLimitRetries; ++retry) {
+            const std::optional<std::chrono::seconds> wait = retryAfter(response, 1);
+            if (!wait) {
+                log(QStringLiteral("429 Too Many Requests at %1 with an unreasonable Retry-After; giving up").arg(url));
+                break;
+            }
+            log(QStringLiteral("429 Too Many Requests at %1. Waiting %2s before retry...").arg(url).arg(wait->count()));
+            co_await sleepAtLeast(*wait);
+            if (method == "GET" && isAuthenticated())
+                co_await throttleGet();
             response = co_await sendOnce(method, url, body);
             log(QStringLiteral("Retry Response: %1 for %2").arg(response.status).arg(url));
         }
@@ -208,11 +253,31 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::startDeviceFlow()
         log(QStringLiteral("Device code request failed: %1").arg(r.status));
         co_return std::nullopt;
     }
-    co_return decode(r.body).toObject();
+    QJsonObject reply = decode(r.body).toObject();
+    const QString url = reply.value(QStringLiteral("verification_url")).toString();
+    const QString safe = safeActivationUrl(url);
+    if (safe != url) {
+        log(QStringLiteral("Device activation address refused; showing the configured one"));
+        reply.insert(QStringLiteral("verification_url"), safe);
+    }
+    co_return reply;
+}
+
+QString TraktService::safeActivationUrl(const QString &fromServer)
+{
+    const QString configured = AppConfig::instance().traktActivationUrl;
+    const QUrl url(fromServer, QUrl::StrictMode);
+    if (fromServer == configured
+        || (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.userInfo().isEmpty()))
+        return fromServer;
+    return configured;
 }
 
 QCoro::Task<std::optional<QJsonObject>> TraktService::pollDeviceFlow(QString deviceCode, int interval, int expiresIn)
 {
+    // An interval of 0 (or a huge one) from the server is no reason to
+    // hammer it or to stall.
+    interval = std::clamp(interval, kMinPollInterval, kMaxPollInterval);
     QElapsedTimer elapsed;
     elapsed.start();
     QJsonObject body;
@@ -223,11 +288,15 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::pollDeviceFlow(QString dev
         const Response r = co_await sendOAuth(QString::fromLatin1("/oauth/device/token"), body);
         if (r.status == 200)
             co_return decode(r.body).toObject();
-        if (r.status != 400) {
+        if (r.status == 429) {
+            // "Slow down": keep polling, less often.
+            interval = std::min(interval * 2, kMaxPollInterval);
+            log(QStringLiteral("Device polling too fast; polling every %1 s").arg(interval));
+        } else if (r.status != 400) {
             log(QStringLiteral("Device authorization ended: %1").arg(r.status));
             co_return std::nullopt;
         }
-        co_await sleepAtLeast(std::chrono::seconds(std::max(interval, 0)));
+        co_await sleepAtLeast(std::chrono::seconds(interval));
     }
     log(QStringLiteral("Device code expired"));
     co_return std::nullopt;
@@ -264,16 +333,16 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::doRefresh()
     body.insert(QStringLiteral("refresh_token"), usedRefreshToken);
     body.insert(QStringLiteral("client_id"), AppConfig::instance().traktClientId);
     body.insert(QStringLiteral("client_secret"), AppConfig::instance().traktClientSecret);
+    // Trakt requires the registered redirect address on a refresh as well.
+    body.insert(QStringLiteral("redirect_uri"), AppConfig::instance().traktRedirectUri);
     body.insert(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     Response r = co_await sendOAuth(QString::fromLatin1("/oauth/token"), body);
     if (r.status == 429) {
-        bool ok = false;
-        int wait = QString::fromLatin1(r.header("retry-after")).trimmed().toInt(&ok);
-        if (!ok || wait < 0)
-            wait = 2;
-        log(QStringLiteral("429 at oauth/token. Waiting %1s...").arg(wait));
-        co_await sleepAtLeast(std::chrono::seconds(wait));
-        r = co_await sendOAuth(QString::fromLatin1("/oauth/token"), body);
+        if (const std::optional<std::chrono::seconds> wait = retryAfter(r, 2)) {
+            log(QStringLiteral("429 at oauth/token. Waiting %1s...").arg(wait->count()));
+            co_await sleepAtLeast(*wait);
+            r = co_await sendOAuth(QString::fromLatin1("/oauth/token"), body);
+        }
     }
     if (r.status != 200) {
         log(QStringLiteral("Token refresh failed: %1").arg(r.status));
@@ -347,11 +416,14 @@ QCoro::Task<TraktWriteResult> TraktService::postHistory(QString key, QJsonArray 
         // Trakt answers 201 even when it recognised none of the items.
         const QJsonObject reply = decode(r.body).toObject();
         const QJsonObject added = reply.value(QStringLiteral("added")).toObject();
-        const QJsonArray notFound = reply.value(QStringLiteral("not_found")).toObject().value(key).toArray();
+        const QJsonObject notFound = reply.value(QStringLiteral("not_found")).toObject();
         int addedCount = 0;
         for (auto it = added.begin(); it != added.end(); ++it)
             addedCount += it->toInt();
-        if (!added.isEmpty() && addedCount == 0 && !notFound.isEmpty() && notFound.size() == items.size()) {
+        bool anyNotFound = false;
+        for (auto it = notFound.begin(); it != notFound.end(); ++it)
+            anyNotFound = anyNotFound || !it->toArray().isEmpty();
+        if (!added.isEmpty() && addedCount == 0 && anyNotFound) {
             log(QStringLiteral("sync/history: Trakt knows none of the %1 %2").arg(items.size()).arg(key));
             result.outcome = TraktWriteResult::Outcome::Refused;
         }
@@ -371,6 +443,53 @@ QCoro::Task<TraktWriteResult> TraktService::markEpisodeWatched(QJsonArray items)
     co_return co_await postHistory(QString::fromLatin1("episodes"), items);
 }
 
+QCoro::Task<TraktWriteResult> TraktService::markShowsWatched(QJsonArray shows)
+{
+    co_return co_await postHistory(QString::fromLatin1("shows"), shows);
+}
+
+TraktService::EpisodePlay TraktService::episodePlay(const WatchedItem &episode, const QString &watchedAt)
+{
+    QJsonObject showIds = episode.traktIds.value_or(QJsonObject());
+    if (episode.showTmdbId)
+        showIds.insert(QStringLiteral("tmdb"), *episode.showTmdbId);
+    return EpisodePlay{showIds, episode.seasonNumber.value_or(0), episode.episodeNumber.value_or(0), watchedAt};
+}
+
+QJsonArray TraktService::showsHistory(const QList<EpisodePlay> &plays)
+{
+    // Trakt matches an entry of "episodes" by that episode's own ids only, so
+    // episodes known by their show go nested under it, by season and number.
+    QList<QJsonObject> showIds;
+    using Seasons = QList<std::pair<int, QJsonArray>>;
+    QList<Seasons> seasons;
+    for (const EpisodePlay &play : plays) {
+        qsizetype show = showIds.indexOf(play.showIds);
+        if (show < 0) {
+            showIds.append(play.showIds);
+            seasons.append(Seasons());
+            show = showIds.size() - 1;
+        }
+        auto &showSeasons = seasons[show];
+        auto season = std::find_if(showSeasons.begin(), showSeasons.end(),
+                                   [&](const auto &s) { return s.first == play.season; });
+        if (season == showSeasons.end()) {
+            showSeasons.append(std::make_pair(play.season, QJsonArray()));
+            season = showSeasons.end() - 1;
+        }
+        season->second.append(QJsonObject{{QLatin1String("number"), play.number},
+                                          {QLatin1String("watched_at"), play.watchedAt}});
+    }
+    QJsonArray out;
+    for (qsizetype i = 0; i < showIds.size(); ++i) {
+        QJsonArray seasonArray;
+        for (const auto &[number, episodes] : std::as_const(seasons[i]))
+            seasonArray.append(QJsonObject{{QLatin1String("number"), number}, {QLatin1String("episodes"), episodes}});
+        out.append(QJsonObject{{QLatin1String("ids"), showIds[i]}, {QLatin1String("seasons"), seasonArray}});
+    }
+    return out;
+}
+
 QJsonObject TraktService::scrobbleBody(const QJsonObject &ids, const QString &kind, double percent)
 {
     QJsonObject body;
@@ -387,7 +506,10 @@ QCoro::Task<TraktWriteResult> TraktService::scrobble(QString action, QJsonObject
         co_return TraktWriteResult{TraktWriteResult::Outcome::Transient, 0};
     const QJsonObject body = scrobbleBody(ids, kind, percent);
     const Response r = co_await authorizedRequest("POST", QStringLiteral("/scrobble/") + action, QJsonValue(body));
-    const TraktWriteResult result = TraktWriteResult::fromStatus(r.status, r.networkError);
+    TraktWriteResult result = TraktWriteResult::fromStatus(r.status, r.networkError);
+    // 409 on a stop: Trakt recorded this play a moment ago.
+    if (r.status == 409 && action == QLatin1String("stop"))
+        result.outcome = TraktWriteResult::Outcome::Sent;
     if (!result.ok())
         log(QStringLiteral("scrobble/%1 EXCEPTION: HTTP %2").arg(action).arg(r.status));
     co_return result;
@@ -494,7 +616,8 @@ QCoro::Task<QJsonArray> TraktService::getWatchedShows()
     if (!isAuthenticated())
         co_return QJsonArray();
     int status = 0;
-    const std::optional<QJsonArray> list = co_await getAllPages(QString::fromLatin1("/sync/watched/shows?limit=1000"), &status);
+    const std::optional<QJsonArray> list = co_await getAllPages(
+        QString::fromLatin1("/sync/watched/shows?extended=progress&specials=true&limit=1000"), &status);
     if (!list)
         logTrakt(QStringLiteral("getWatchedShows EXCEPTION: HTTP %1").arg(status));
     co_return list.value_or(QJsonArray());
@@ -513,28 +636,20 @@ QCoro::Task<QJsonArray> TraktService::getPlaybackProgress(QString kind)
 
 QCoro::Task<std::optional<QJsonObject>> TraktService::getEpisodeIds(int episodeNumber, int seasonNumber,
                                                                     std::optional<qint64> showTmdbId,
-                                                                    std::optional<QJsonValue> showTraktId)
+                                                                    std::optional<qint64> showTraktId)
 {
     if (!isAuthenticated())
         co_return std::nullopt;
-    QString traktId;
-    if (showTraktId && !showTraktId->isNull() && !showTraktId->isUndefined())
-        traktId = idText(*showTraktId);
-    if (traktId.isEmpty() && showTmdbId) {
-        const Response r = co_await authorizedRequest(
-            "GET", QStringLiteral("/shows/tmdb/%1?extended=full").arg(*showTmdbId));
-        if (r.status == 200 && !r.body.trimmed().isEmpty()) {
-            const QJsonValue trakt =
-                decode(r.body).toObject().value(QStringLiteral("ids")).toObject().value(QStringLiteral("trakt"));
-            if (!trakt.isNull() && !trakt.isUndefined())
-                traktId = idText(trakt);
-        }
+    std::optional<qint64> traktId = showTraktId;
+    if (!traktId && showTmdbId) {
+        if (const std::optional<QJsonObject> show = co_await findByTmdb(QString::fromLatin1("show"), *showTmdbId))
+            traktId = TraktIds(show->value(QStringLiteral("ids")).toObject()).trakt();
     }
-    if (traktId.isEmpty())
+    if (!traktId)
         co_return std::nullopt;
     const Response r = co_await authorizedRequest(
         "GET", QStringLiteral("/shows/%1/seasons/%2/episodes/%3?extended=full")
-                   .arg(segment(traktId))
+                   .arg(*traktId)
                    .arg(seasonNumber)
                    .arg(episodeNumber));
     if (r.status != 200 || r.body.trimmed().isEmpty())
@@ -627,14 +742,18 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::getUserWatching(QString us
 QCoro::Task<std::optional<QString>> TraktService::getShowTitleByIds(QJsonObject ids)
 {
     QString path;
-    const QJsonValue trakt = ids.value(QStringLiteral("trakt"));
-    const QJsonValue tmdb = ids.value(QStringLiteral("tmdb"));
-    if (!trakt.isNull() && !trakt.isUndefined())
-        path = QStringLiteral("/shows/%1?extended=full").arg(segment(idText(trakt)));
-    else if (!tmdb.isNull() && !tmdb.isUndefined())
-        path = QStringLiteral("/shows/tmdb/%1?extended=full").arg(segment(idText(tmdb)));
-    else
+    const TraktIds known(ids);
+    if (const std::optional<qint64> trakt = known.trakt())
+        path = QStringLiteral("/shows/%1?extended=full").arg(*trakt);
+    else if (const std::optional<qint64> tmdb = known.tmdb()) {
+        const std::optional<QJsonObject> show = co_await findByTmdb(QString::fromLatin1("show"), *tmdb);
+        const QJsonValue title = show ? show->value(QStringLiteral("title")) : QJsonValue();
+        if (!title.isString())
+            co_return std::nullopt;
+        co_return title.toString();
+    } else {
         co_return std::nullopt;
+    }
     const Response r = co_await authorizedRequest("GET", path);
     if (r.status != 200)
         co_return std::nullopt;
@@ -661,10 +780,10 @@ QCoro::Task<QJsonArray> TraktService::getListItems(QString listId)
     co_return items.value_or(QJsonArray());
 }
 
-QCoro::Task<bool> TraktService::createList(QString name)
+QCoro::Task<TraktListResult> TraktService::createList(QString name)
 {
     if (!isAuthenticated())
-        co_return false;
+        co_return TraktListResult{};
     QJsonObject body;
     body.insert(QStringLiteral("name"), name);
     body.insert(QStringLiteral("privacy"), QStringLiteral("public"));
@@ -673,7 +792,7 @@ QCoro::Task<bool> TraktService::createList(QString name)
     body.insert(QStringLiteral("sort_by"), QStringLiteral("rank"));
     body.insert(QStringLiteral("sort_how"), QStringLiteral("asc"));
     const Response r = co_await authorizedRequest("POST", QString::fromLatin1("/users/me/lists"), QJsonValue(body));
-    co_return r.status == 201;
+    co_return TraktListResult{r.status == 201, r.status};
 }
 
 QCoro::Task<bool> TraktService::deleteList(QString listId)
@@ -700,16 +819,16 @@ QJsonObject TraktService::listItemBody(const QJsonObject &item, const QString &k
     return body;
 }
 
-QCoro::Task<bool> TraktService::addToList(QString listId, QJsonObject item, QString kind)
+QCoro::Task<TraktListResult> TraktService::addToList(QString listId, QJsonObject item, QString kind)
 {
     if (!isAuthenticated())
-        co_return false;
+        co_return TraktListResult{};
     const QString path = listId == QLatin1String("watchlist")
                              ? QStringLiteral("/sync/watchlist")
                              : QStringLiteral("/users/me/lists/%1/items").arg(segment(listId));
     const QJsonObject body = listItemBody(item, kind);
     const Response r = co_await authorizedRequest("POST", path, QJsonValue(body));
-    co_return r.status == 201 || r.status == 200;
+    co_return TraktListResult{r.status == 201 || r.status == 200, r.status};
 }
 
 QCoro::Task<bool> TraktService::removeFromList(QString listId, QJsonObject item, QString kind)
@@ -731,7 +850,7 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::searchOnTrakt(QString type
         co_return std::nullopt;
     QString path = QStringLiteral("/search/%1?query=%2").arg(type, QString::fromLatin1(QUrl::toPercentEncoding(title)));
     if (year)
-        path += QStringLiteral("&year=%1").arg(*year);
+        path += QStringLiteral("&years=%1").arg(*year);
     const Response r = co_await authorizedRequest("GET", path);
     if (r.status != 200)
         co_return std::nullopt;
@@ -743,11 +862,42 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::searchOnTrakt(QString type
             continue;
         const QJsonObject o = inner.toObject();
         const QJsonValue y = o.value(QStringLiteral("year"));
-        const QString yearText = (y.isNull() || y.isUndefined()) ? QString() : idText(y);
+        const std::optional<qint64> foundYear = TraktIds::readId(y);
+        const QString yearText = foundYear ? QString::number(*foundYear) : QString();
         if (o.value(QStringLiteral("title")).toString().toLower() == wantTitle && yearText == wantYear)
             co_return o.value(QStringLiteral("ids")).toObject();
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonObject>> TraktService::findByTmdb(QString type, qint64 tmdbId)
+{
+    const Response r =
+        co_await authorizedRequest("GET", QStringLiteral("/search/tmdb/%1?type=%2").arg(tmdbId).arg(segment(type)));
+    if (r.status != 200)
+        co_return std::nullopt;
+    for (const QJsonValue &v : decode(r.body).toArray()) {
+        const QJsonObject o = v.toObject().value(type).toObject();
+        if (TraktIds(o.value(QStringLiteral("ids")).toObject()).tmdb() == tmdbId)
+            co_return o;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonObject>> TraktService::movieIdsByTmdb(qint64 tmdbId)
+{
+    const std::optional<QJsonObject> movie = co_await findByTmdb(QString::fromLatin1("movie"), tmdbId);
+    if (!movie)
+        co_return std::nullopt;
+    co_return movie->value(QStringLiteral("ids")).toObject();
+}
+
+QCoro::Task<std::optional<QJsonObject>> TraktService::showIdsByTmdb(qint64 tmdbId)
+{
+    const std::optional<QJsonObject> show = co_await findByTmdb(QString::fromLatin1("show"), tmdbId);
+    if (!show)
+        co_return std::nullopt;
+    co_return show->value(QStringLiteral("ids")).toObject();
 }
 
 QCoro::Task<std::optional<QJsonObject>> TraktService::searchMovieOnTrakt(QString title, std::optional<int> year)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TraktAccount.h"
-#include "WatchedTraktClient.h"
+#include "WatchedItem.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -12,16 +12,55 @@
 #include <QString>
 #include <optional>
 
+// The outcome of a Trakt write (history, scrobble).
+struct TraktWriteResult
+{
+    enum class Outcome {
+        Sent,       // 2xx: Trakt took it
+        Transient,  // offline, 5xx, 429 after its retries, 401 after a failed refresh, logged out
+        Refused,    // any other 4xx: Trakt will not take it as it is
+    };
+    Outcome outcome = Outcome::Transient;
+    int status = 0;
+
+    bool ok() const { return outcome == Outcome::Sent; }
+    static TraktWriteResult fromStatus(int status, bool networkError = false);
+};
+
+// The outcome of a list or watchlist change.
+struct TraktListResult
+{
+    bool ok = false;
+    int status = 0;
+
+    explicit operator bool() const { return ok; }
+    // A free account over its list or item limit (Trakt answers 420).
+    bool accountLimit() const { return status == 420; }
+    // The text for the user: the account-limit message, else `generic`.
+    QString message(const QString &generic) const;
+    static const char *const kAccountLimitText;
+};
+
 // The application's Trakt API v2 client: tokens of the active profile,
 // device-code login, token refresh, and one operation per endpoint in use.
 // No operation throws; failures give none, an empty list or false and a log
 // line. Tokens are never logged.
-class TraktService : public TraktAccount, public WatchedTraktClient
+class TraktService : public TraktAccount
 {
     Q_OBJECT
 public:
     static constexpr const char *kAppVersion = "lumovka-1.0";
     static constexpr int kMaxPages = 1000;
+    // Trakt allows 1,000 authenticated GET requests per 5 minutes; bulk runs
+    // stay within it and wait out a 429 (at most this many times per request,
+    // and never longer than the longest sane Retry-After).
+    static constexpr int kGetLimit = 1000;
+    static constexpr std::chrono::seconds kGetWindow{300};
+    static constexpr int kMaxRateLimitRetries = 3;
+    static constexpr std::chrono::seconds kMaxRetryAfter{300};
+    // Device polling interval bounds.
+    static constexpr int kMinPollInterval = 1;
+    static constexpr int kMaxPollInterval = 60;
 
     struct Response
     {
@@ -48,9 +87,12 @@ public:
     QCoro::Task<std::optional<QJsonObject>> refreshToken();
 
     // Writes: Sent on 2xx; see TraktWriteResult for the failure kinds.
-    QCoro::Task<TraktWriteResult> markMovieWatched(QJsonArray items) override;
-    QCoro::Task<TraktWriteResult> markEpisodeWatched(QJsonArray items) override;
-    QCoro::Task<TraktWriteResult> updatePlaybackProgress(QJsonObject ids, QString kind, double percent) override;
+    QCoro::Task<TraktWriteResult> markMovieWatched(QJsonArray items);
+    QCoro::Task<TraktWriteResult> markEpisodeWatched(QJsonArray items);
+    // Episodes nested under their show: [{"ids", "seasons": [{"number",
+    // "episodes": [{"number", "watched_at"}]}]}] (see showsHistory).
+    QCoro::Task<TraktWriteResult> markShowsWatched(QJsonArray shows);
+    QCoro::Task<TraktWriteResult> updatePlaybackProgress(QJsonObject ids, QString kind, double percent);
     QCoro::Task<TraktWriteResult> pauseScrobble(QJsonObject ids, QString kind, double percent);
     QCoro::Task<TraktWriteResult> stopScrobble(QJsonObject ids, QString kind, double percent);
 
@@ -61,9 +103,11 @@ public:
     QCoro::Task<QJsonArray> getWatchedMovies();
     QCoro::Task<QJsonArray> getWatchedShows();
     QCoro::Task<QJsonArray> getPlaybackProgress(QString kind);
+    // The episode's own ids ("trakt", "tmdb", ...), found through the show's
+    // Trakt id, or its TMDB id when the Trakt id is not known.
     QCoro::Task<std::optional<QJsonObject>> getEpisodeIds(int episodeNumber, int seasonNumber,
                                                           std::optional<qint64> showTmdbId,
-                                                          std::optional<QJsonValue> showTraktId) override;
+                                                          std::optional<qint64> showTraktId);
     QCoro::Task<std::optional<QJsonObject>> getUserProfileByUsername(QString username);
     QCoro::Task<QJsonArray> getFriends();
     QCoro::Task<std::optional<QJsonArray>> getUserHistoryByUsername(QString username);
@@ -71,12 +115,17 @@ public:
     QCoro::Task<std::optional<QString>> getShowTitleByIds(QJsonObject ids);
     QCoro::Task<QJsonArray> getLists();
     QCoro::Task<QJsonArray> getListItems(QString listId);
-    QCoro::Task<bool> createList(QString name);
+    QCoro::Task<TraktListResult> createList(QString name);
     QCoro::Task<bool> deleteList(QString listId);
-    QCoro::Task<bool> addToList(QString listId, QJsonObject item, QString kind);
+    QCoro::Task<TraktListResult> addToList(QString listId, QJsonObject item, QString kind);
     QCoro::Task<bool> removeFromList(QString listId, QJsonObject item, QString kind);
     QCoro::Task<std::optional<QJsonObject>> searchMovieOnTrakt(QString title, std::optional<int> year);
     QCoro::Task<std::optional<QJsonObject>> searchShowOnTrakt(QString title, std::optional<int> year);
+    // A title's Trakt object ({"title", "year", "ids"}) by its TMDB id; type
+    // is "movie" or "show". Works logged out.
+    QCoro::Task<std::optional<QJsonObject>> findByTmdb(QString type, qint64 tmdbId);
+    QCoro::Task<std::optional<QJsonObject>> movieIdsByTmdb(qint64 tmdbId);
+    QCoro::Task<std::optional<QJsonObject>> showIdsByTmdb(qint64 tmdbId);
 
     // Request plumbing (also used by tools): method "GET", "POST" or "DELETE";
     // path relative to the API base, or a full address.
@@ -85,6 +134,22 @@ public:
 
     static QJsonObject scrobbleBody(const QJsonObject &ids, const QString &kind, double percent);
     static QJsonObject listItemBody(const QJsonObject &item, const QString &kind);
+    // One watched episode for showsHistory.
+    struct EpisodePlay
+    {
+        QJsonObject showIds;
+        int season = 0;
+        int number = 0;
+        QString watchedAt;
+    };
+    // An episode record's play: its series' ids (with the series' TMDB id)
+    // and its season and number.
+    static EpisodePlay episodePlay(const WatchedItem &episode, const QString &watchedAt);
+    // Groups episodes by show (equal ids) and season, in the order given.
+    static QJsonArray showsHistory(const QList<EpisodePlay> &plays);
+    // The activation address to show and open: the server's when it is
+    // https (or the configured one), otherwise the configured one.
+    static QString safeActivationUrl(const QString &fromServer);
     static QString userAgent();
 
 Q_SIGNALS:
@@ -95,6 +160,8 @@ private:
     QList<QPair<QByteArray, QByteArray>> headers() const;
     QCoro::Task<Response> sendOnce(QByteArray method, QString url, std::optional<QJsonValue> body);
     QCoro::Task<Response> sendOAuth(QString path, QJsonObject body);
+    QCoro::Task<void> throttleGet();
+    static std::optional<std::chrono::seconds> retryAfter(const Response &r, int fallback);
     QCoro::Task<std::optional<QJsonObject>> doRefresh();
     QCoro::Task<std::optional<QJsonArray>> getAllPages(QString path, int *status = nullptr);
     QCoro::Task<std::optional<QJsonObject>> searchOnTrakt(QString type, QString title, std::optional<int> year);
@@ -108,4 +175,5 @@ private:
     std::optional<QString> m_refreshToken;
     bool m_refreshing = false;
     std::optional<QJsonObject> m_lastRefresh;
+    QList<qint64> m_getTimes; // send times of the recent authenticated GETs
 };

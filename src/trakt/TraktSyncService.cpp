@@ -1,5 +1,6 @@
 #include "TraktSyncService.h"
 
+#include "TraktIds.h"
 #include "TraktService.h"
 #include "WatchedService.h"
 
@@ -192,11 +193,12 @@ QCoro::Task<void> TraktSyncService::runImport()
                 continue;
             const QJsonObject movie = movieValue.toObject();
             const QJsonObject ids = movie.value(QStringLiteral("ids")).toObject();
-            if (!has(ids, "tmdb")) {
+            const std::optional<qint64> tmdb = TraktIds(ids).tmdb();
+            if (!tmdb) {
                 ++m_counts.skipped;
                 continue;
             }
-            const qint64 tmdbId = qint64(ids.value(QStringLiteral("tmdb")).toDouble());
+            const qint64 tmdbId = *tmdb;
             Stopwatch sw(m_timings.databaseMs);
             const std::optional<WatchedItem> local = co_await m_watched->getMovieWatchedItem(tmdbId);
             if (local && local->isWatched())
@@ -230,11 +232,12 @@ QCoro::Task<void> TraktSyncService::runImport()
                 continue;
             const QJsonObject show = showValue.toObject();
             const QJsonObject showIds = show.value(QStringLiteral("ids")).toObject();
-            if (!has(showIds, "tmdb")) {
+            const std::optional<qint64> showTmdb = TraktIds(showIds).tmdb();
+            if (!showTmdb) {
                 ++m_counts.skipped;
                 continue;
             }
-            const qint64 showTmdbId = qint64(showIds.value(QStringLiteral("tmdb")).toDouble());
+            const qint64 showTmdbId = *showTmdb;
             const QString showTitle = has(show, "title") ? show.value(QStringLiteral("title")).toString()
                                                          : QStringLiteral("Unknown Show");
             for (const QJsonValue &seasonValue : seasonsValue.toArray()) {
@@ -282,14 +285,15 @@ QCoro::Task<void> TraktSyncService::importEpisode(QJsonValue value, int seasonNu
     {
         Stopwatch sw(m_timings.episodeLookupMs);
         ++m_timings.episodeLookups;
-        ids = co_await resolveEpisodeIds(number, seasonNumber, showTmdbId, showIds.value(QStringLiteral("trakt")));
+        ids = co_await resolveEpisodeIds(number, seasonNumber, showTmdbId, TraktIds(showIds).trakt());
     }
-    if (!has(ids, "tmdb")) {
+    const std::optional<qint64> episodeTmdb = TraktIds(ids).tmdb();
+    if (!episodeTmdb) {
         ++m_counts.skipped;
         publishImport(QStringLiteral("import_episodes"));
         co_return;
     }
-    const qint64 episodeTmdbId = qint64(ids.value(QStringLiteral("tmdb")).toDouble());
+    const qint64 episodeTmdbId = *episodeTmdb;
     {
         Stopwatch sw(m_timings.databaseMs);
         co_await m_watched->createOrUpdateEpisodeItem(number, episodeTmdbId, seasonNumber, showTitle, showTmdbId,
@@ -335,9 +339,10 @@ QCoro::Task<void> TraktSyncService::importPlaybackMovie(QJsonValue value)
         co_return;
     const QJsonObject movie = movieValue.toObject();
     const QJsonObject ids = movie.value(QStringLiteral("ids")).toObject();
-    if (!has(ids, "tmdb"))
+    const std::optional<qint64> tmdb = TraktIds(ids).tmdb();
+    if (!tmdb)
         co_return;
-    const qint64 tmdbId = qint64(ids.value(QStringLiteral("tmdb")).toDouble());
+    const qint64 tmdbId = *tmdb;
     const double fraction = progressValue.toDouble() / 100.0;
     Stopwatch sw(m_timings.databaseMs);
     const std::optional<WatchedItem> local = co_await m_watched->getMovieWatchedItem(tmdbId);
@@ -362,9 +367,10 @@ QCoro::Task<void> TraktSyncService::importPlaybackEpisode(QJsonValue value)
     const QJsonObject episode = episodeValue.toObject();
     const QJsonObject show = showValue.toObject();
     const QJsonObject showIds = show.value(QStringLiteral("ids")).toObject();
-    if (!has(showIds, "tmdb") || !has(episode, "season") || !has(episode, "number"))
+    const std::optional<qint64> showTmdb = TraktIds(showIds).tmdb();
+    if (!showTmdb || !has(episode, "season") || !has(episode, "number"))
         co_return;
-    const qint64 showTmdbId = qint64(showIds.value(QStringLiteral("tmdb")).toDouble());
+    const qint64 showTmdbId = *showTmdb;
     const int season = episode.value(QStringLiteral("season")).toInt();
     const int number = episode.value(QStringLiteral("number")).toInt();
     const double fraction = progressValue.toDouble() / 100.0;
@@ -378,11 +384,12 @@ QCoro::Task<void> TraktSyncService::importPlaybackEpisode(QJsonValue value)
         {
             Stopwatch sw(m_timings.episodeLookupMs);
             ++m_timings.episodeLookups;
-            ids = co_await resolveEpisodeIds(number, season, showTmdbId, showIds.value(QStringLiteral("trakt")));
+            ids = co_await resolveEpisodeIds(number, season, showTmdbId, TraktIds(showIds).trakt());
         }
-        if (!has(ids, "tmdb"))
+        const std::optional<qint64> episodeTmdb = TraktIds(ids).tmdb();
+        if (!episodeTmdb)
             co_return;
-        co_await m_watched->createOrUpdateEpisodeItem(number, qint64(ids.value(QStringLiteral("tmdb")).toDouble()),
+        co_await m_watched->createOrUpdateEpisodeItem(number, *episodeTmdb,
                                                       season, showTitle, showTmdbId, title, std::nullopt, fraction,
                                                       showIds, true);
     } else if (local->progress < fraction) {
@@ -394,12 +401,10 @@ QCoro::Task<void> TraktSyncService::importPlaybackEpisode(QJsonValue value)
 
 QCoro::Task<QJsonObject> TraktSyncService::resolveEpisodeIds(int episodeNumber, int seasonNumber,
                                                              qint64 showTmdbId,
-                                                             std::optional<QJsonValue> showTraktId)
+                                                             std::optional<qint64> showTraktId)
 {
     QJsonObject ids;
     try {
-        if (showTraktId && (showTraktId->isNull() || showTraktId->isUndefined()))
-            showTraktId.reset();
         const std::optional<QJsonObject> found =
             co_await m_trakt->getEpisodeIds(episodeNumber, seasonNumber, showTmdbId, showTraktId);
         if (found)
@@ -407,14 +412,14 @@ QCoro::Task<QJsonObject> TraktSyncService::resolveEpisodeIds(int episodeNumber, 
     } catch (const std::exception &e) {
         log(QStringLiteral("_resolveEpisodeIds trakt lookup error: ") + QString::fromUtf8(e.what()));
     }
-    if (!has(ids, "tmdb")) {
+    if (!TraktIds(ids).tmdb()) {
         try {
             const QJsonArray episodes = co_await fetchSeasonEpisodes(showTmdbId, seasonNumber);
             for (const QJsonValue &v : episodes) {
                 const QJsonObject e = v.toObject();
                 if (e.value(QStringLiteral("episode_number")).toInt(-1) == episodeNumber) {
-                    if (has(e, "id"))
-                        ids.insert(QStringLiteral("tmdb"), e.value(QStringLiteral("id")));
+                    if (const std::optional<qint64> id = TraktIds::readId(e.value(QStringLiteral("id"))))
+                        ids.insert(QStringLiteral("tmdb"), *id);
                     break;
                 }
             }
@@ -461,7 +466,8 @@ QCoro::Task<TraktSyncResult> TraktSyncService::exportToTrakt()
 QCoro::Task<TraktSyncResult> TraktSyncService::runExport()
 {
     const QList<WatchedItem> watched = co_await m_watched->getAllWatchedItems(std::nullopt, WatchedStatus::Watched);
-    QJsonArray movieItems, episodeItems;
+    QJsonArray movieItems;
+    QList<TraktService::EpisodePlay> episodePlays;
     QList<WatchedItem> movies, episodes;
     int skipped = 0;
     for (const WatchedItem &item : watched) {
@@ -476,14 +482,11 @@ QCoro::Task<TraktSyncResult> TraktSyncService::runExport()
                 movieItems.append(historyItem);
                 movies << item;
             } else {
-                if (!item.seasonNumber || !item.episodeNumber)
-                    throw std::runtime_error(("Episode without season or number: " + item.id).toStdString());
-                QJsonObject ids = item.traktIds.value_or(QJsonObject());
-                ids.insert(QStringLiteral("tmdb"), item.tmdbId);
-                historyItem.insert(QStringLiteral("ids"), ids);
-                historyItem.insert(QStringLiteral("season"), *item.seasonNumber);
-                historyItem.insert(QStringLiteral("number"), *item.episodeNumber);
-                episodeItems.append(historyItem);
+                if (!item.seasonNumber || !item.episodeNumber || !item.showTmdbId)
+                    throw std::runtime_error(("Episode without series, season or number: " + item.id).toStdString());
+                // Under its series, by season and number: Trakt would read
+                // the series' ids beside an episode as that episode's own.
+                episodePlays << TraktService::episodePlay(item, utcIso(item.updatedAt));
                 episodes << item;
             }
         } catch (const std::exception &e) {
@@ -511,8 +514,8 @@ QCoro::Task<TraktSyncResult> TraktSyncService::runExport()
         p.skippedItems = skipped;
         publish(p);
     }
-    if (!episodeItems.isEmpty()) {
-        const TraktWriteResult r = co_await m_trakt->markEpisodeWatched(episodeItems);
+    if (!episodePlays.isEmpty()) {
+        const TraktWriteResult r = co_await m_trakt->markShowsWatched(TraktService::showsHistory(episodePlays));
         if (r.ok()) {
             exportedEpisodes = int(episodes.size());
             accepted += episodes;

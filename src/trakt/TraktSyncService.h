@@ -76,7 +76,7 @@ public:
 
     // The episode's ids; "tmdb" is its TMDB id when it could be found.
     QCoro::Task<QJsonObject> resolveEpisodeIds(int episodeNumber, int seasonNumber, qint64 showTmdbId,
-                                               std::optional<QJsonValue> showTraktId);
+                                               std::optional<qint64> showTraktId);
 
     using Action = std::function<QCoro::Task<void>(QJsonValue)>;
     // Runs action over items with `workers` workers, each pausing after an item.

@@ -11,7 +11,6 @@ QCoro::Task<void> run(QString folder, int round)
 {
     WatchedService &svc = WatchedService::instance();
     co_await svc.switchProfile(folder);
-    svc.stopPeriodicSync();
     for (qint64 i = 0;; ++i) {
         const qint64 tmdbId = 100 + i % 25;
         // Rises across rounds, so the newest report is always the highest.

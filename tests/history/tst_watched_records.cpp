@@ -1,6 +1,7 @@
 #include "HistoryService.h"
 #include "PreferenceStore.h"
 #include "SyncQueueItem.h"
+#include "TraktIds.h"
 #include "WatchedItem.h"
 
 #include "TestSupport.h"
@@ -136,6 +137,42 @@ private Q_SLOTS:
         wait(history.clearSearchHistory());
         QVERIFY(!store.contains("search_history"));
         QVERIFY(queries().isEmpty());
+    }
+    void traktIds_data()
+    {
+        // The "trakt" entry of a map as Trakt, old rows or a hostile reply
+        // may carry it, and what a report then names the title by (the
+        // record's TMDB id is 603).
+        QTest::addColumn<QJsonObject>("ids");
+        QTest::addColumn<qint64>("trakt"); // 0: none
+        QTest::addColumn<QJsonObject>("reported");
+        const QJsonObject byTmdb{{"tmdb", 603}};
+        QTest::newRow("number") << QJsonObject{{"trakt", 6031}, {"slug", "the-matrix-1999"}} << qint64(6031)
+                                << QJsonObject{{"trakt", 6031}};
+        QTest::newRow("digits as text") << QJsonObject{{"trakt", "6031"}} << qint64(6031) << QJsonObject{{"trakt", 6031}};
+        QTest::newRow("largest exact") << QJsonObject{{"trakt", double(TraktIds::kMaxId)}} << TraktIds::kMaxId
+                                       << QJsonObject{{"trakt", double(TraktIds::kMaxId)}};
+        QTest::newRow("null") << QJsonObject{{"trakt", QJsonValue()}, {"tmdb", 603}} << qint64(0) << byTmdb;
+        QTest::newRow("missing") << QJsonObject{{"slug", "x"}} << qint64(0) << byTmdb;
+        QTest::newRow("zero") << QJsonObject{{"trakt", 0}} << qint64(0) << byTmdb;
+        QTest::newRow("negative") << QJsonObject{{"trakt", -5}} << qint64(0) << byTmdb;
+        QTest::newRow("fraction") << QJsonObject{{"trakt", 12.5}} << qint64(0) << byTmdb;
+        QTest::newRow("beyond 2^53") << QJsonObject{{"trakt", 1e19}} << qint64(0) << byTmdb;
+        QTest::newRow("huge") << QJsonObject{{"trakt", 1e300}} << qint64(0) << byTmdb;
+        QTest::newRow("text not a number") << QJsonObject{{"trakt", "6031x"}} << qint64(0) << byTmdb;
+        QTest::newRow("object") << QJsonObject{{"trakt", QJsonObject{}}} << qint64(0) << byTmdb;
+    }
+
+    void traktIds()
+    {
+        QFETCH(QJsonObject, ids);
+        QFETCH(qint64, trakt);
+        QFETCH(QJsonObject, reported);
+        const TraktIds value(ids);
+        QCOMPARE(value.trakt().value_or(0), trakt);
+        QCOMPARE(value.hasTrakt(), trakt != 0);
+        QCOMPARE(value.preferred(603), reported);
+        QCOMPARE(value.json(), ids); // the map itself travels unchanged
     }
 };
 

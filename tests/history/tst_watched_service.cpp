@@ -197,22 +197,16 @@ private Q_SLOTS:
         Q_UNUSED(ep);
     }
 
-    void profileSwitchAndTimer()
+    void profileSwitch()
     {
-        QVERIFY(m_svc.isPeriodicSyncActive());
         wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.5));
         const QString first = m_svc.database().filePath();
-        m_svc.stopPeriodicSync();
-        QVERIFY(!m_svc.isPeriodicSyncActive());
         wait(m_svc.switchProfile(m_dir.filePath("other")));
-        QVERIFY(m_svc.isPeriodicSyncActive());
         QVERIFY(m_svc.database().filePath() != first);
         QVERIFY(!wait(m_svc.getMovieWatchedItem(603)));
         QVERIFY(wait(m_svc.getSyncQueue()).isEmpty());
         wait(m_svc.switchProfile(QFileInfo(first).absolutePath()));
         QCOMPARE(wait(m_svc.getMovieWatchedItem(603))->progress, 0.5);
-        // Without a Trakt client a run changes nothing.
-        wait(m_svc.forceSyncNow());
         QCOMPARE(queueOf(m_svc).size(), 1);
         wait(m_svc.clearAllWatchedData());
         QVERIFY(wait(m_svc.getAllWatchedItems()).isEmpty());

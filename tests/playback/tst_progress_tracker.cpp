@@ -141,10 +141,15 @@ private Q_SLOTS:
         else
             QCoro::waitFor(t->startTrackingMovie(605, "Revolutions", std::nullopt, position(), duration()));
         stop(*t);
-        const QJsonArray stops = SandboxTrakt::scrobbles("stop");
-        QCOMPARE(stops.size(), 1);
-        QCOMPARE(stops[0].toObject().value("progress").toDouble(), reported);
-        QVERIFY(stops[0].toObject().contains(episode ? "episode" : "movie"));
+        // The outbound queue may end a finished viewing first (Trakt then
+        // refuses this report as the same play); the tracker's own report
+        // is the last stop of the title's kind.
+        QJsonArray stops;
+        for (const QJsonValue &v : SandboxTrakt::scrobbles("stop"))
+            if (v.toObject().contains(episode ? "episode" : "movie"))
+                stops.append(v);
+        QVERIFY(!stops.isEmpty());
+        QCOMPARE(stops.last().toObject().value("progress").toDouble(), reported);
         QVERIFY(!t->isTracking());
         QVERIFY(!t->currentItem());
     }

@@ -39,11 +39,11 @@ private Q_SLOTS:
         const QJsonObject imported = cli({"trakt", "import"}, 0, &progress).toObject();
         QVERIFY2(imported.value("success").toBool(), progress.constData());
         QCOMPARE(imported.value("importedMovies").toInt(), 3);
-        QCOMPARE(imported.value("importedEpisodes").toInt(), 8);
-        QVERIFY(progress.contains("import_episodes: 3 films, 8 episodes imported"));
+        QCOMPARE(imported.value("importedEpisodes").toInt(), 11);
+        QVERIFY(progress.contains("import_episodes: 3 films, 11 episodes imported"));
 
         const QJsonArray history = cli({"history", "--profile", "Jana Nováková"}).toArray();
-        QCOMPARE(history.size(), 3 + 8 + 4); // plus the paused films and episode
+        QCOMPARE(history.size(), 3 + 11 + 4); // plus the paused films and episode
         QSet<QString> ids;
         for (const QJsonValue &v : history)
             ids << v.toObject().value("id").toString();

@@ -98,6 +98,10 @@ private Q_SLOTS:
         const QJsonArray lists = Sandbox::requests("^/trakt/users/me/lists$");
         QCOMPARE(lists.last().toObject().value("headers").toObject().value("Authorization").toString(),
                  "Bearer " + tokens.value("access_token").toString());
+        // Trakt refuses a refresh without the registered redirect address.
+        const QJsonObject refreshBody = QJsonDocument::fromJson(
+            Sandbox::requests("^/trakt/oauth/token$").first().toObject().value("body").toString().toUtf8()).object();
+        QCOMPARE(refreshBody.value("redirect_uri").toString(), QStringLiteral("urn:ietf:wg:oauth:2.0:oob"));
 
         // A refused refresh hands the 401 back and keeps the tokens.
         Sandbox::call("POST", "/admin/trakt/expire");
@@ -116,9 +120,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("limited");
         QTest::addColumn<int>("minWaitMs");
         QTest::addColumn<bool>("succeeds");
-        QTest::newRow("retry-after 2") << QJsonValue(2) << 1 << 2000 << true;
-        QTest::newRow("no retry-after") << QJsonValue() << 1 << 1000 << true;
-        QTest::newRow("second 429 returned") << QJsonValue(0) << 2 << 0 << false;
+        QTest::addColumn<int>("requests");
+        const int tries = 1 + TraktService::kMaxRateLimitRetries;
+        QTest::newRow("retry-after 2") << QJsonValue(2) << 1 << 2000 << true << 2;
+        QTest::newRow("no retry-after") << QJsonValue() << 1 << 1000 << true << 2;
+        QTest::newRow("busy twice, then served") << QJsonValue(0) << 2 << 0 << true << 3;
+        QTest::newRow("429 on every try returned") << QJsonValue(0) << tries << 0 << false << tries;
+        QTest::newRow("retry-after of days not waited") << QJsonValue(400000) << 1 << 0 << false << 1;
     }
 
     void rateLimit()
@@ -127,6 +135,7 @@ private Q_SLOTS:
         QFETCH(int, limited);
         QFETCH(int, minWaitMs);
         QFETCH(bool, succeeds);
+        QFETCH(int, requests);
         Sandbox::call("POST", "/admin/trakt/rate-limit",
                       {{"count", limited}, {"retry_after", retryAfter}, {"path", "^/trakt/users/me/lists$"}});
         QElapsedTimer timer;
@@ -135,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() >= minWaitMs);
         QVERIFY(timer.elapsed() < minWaitMs + 1500);
         QCOMPARE(lists.size(), succeeds ? 1 : 0);
-        QCOMPARE(count("^/trakt/users/me/lists$"), 2);
+        QCOMPARE(count("^/trakt/users/me/lists$"), requests);
     }
 
     void deviceFlow()
@@ -173,6 +182,36 @@ private Q_SLOTS:
         QVERIFY(!wait(m_trakt.pollDeviceFlow(pending, 1, 2)));
         QVERIFY(timer.elapsed() >= 2000 && timer.elapsed() < 4000);
         QCOMPARE(count("/oauth/device/token"), 2);
+
+        // "Slow down" (429) keeps polling, less often.
+        const QJsonObject slowed = *wait(m_trakt.startDeviceFlow());
+        Sandbox::call("POST", "/admin/trakt/rate-limit", {{"count", 1}, {"path", "^/trakt/oauth/device/token$"}});
+        QTimer::singleShot(1000, this, [slowed] {
+            Sandbox::call("POST", "/admin/trakt/approve", {{"user_code", slowed.value("user_code")}});
+        });
+        const std::optional<QJsonObject> late = wait(m_trakt.pollDeviceFlow(slowed.value("device_code").toString(), 1, 30));
+        QVERIFY(late);
+        m_secrets << late->value("access_token").toString() << late->value("refresh_token").toString();
+
+        // An interval of 0 does not poll without pause.
+        Sandbox::clearRequests();
+        const QJsonObject eager = *wait(m_trakt.startDeviceFlow());
+        timer.restart();
+        QVERIFY(!wait(m_trakt.pollDeviceFlow(eager.value("device_code").toString(), 0, 2)));
+        QVERIFY(timer.elapsed() >= 2000);
+        QVERIFY(count("/oauth/device/token") <= 3);
+
+        // The activation address is opened by the user: only https, or the
+        // configured page.
+        for (const QString &hostile : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"),
+                                       QStringLiteral("http://trakt.tv.example/activate")}) {
+            Sandbox::call("POST", "/admin/trakt/device-settings", {{"verification_url", hostile}});
+            QCOMPARE(wait(m_trakt.startDeviceFlow())->value("verification_url").toString(),
+                     AppConfig::instance().traktActivationUrl);
+        }
+        Sandbox::call("POST", "/admin/trakt/device-settings", {{"verification_url", "https://trakt.tv/activate"}});
+        QCOMPARE(wait(m_trakt.startDeviceFlow())->value("verification_url").toString(),
+                 QStringLiteral("https://trakt.tv/activate"));
 
         // A refusal (418) or a used code (409) ends polling at once.
         const QJsonObject denied = *wait(m_trakt.startDeviceFlow());
@@ -275,9 +314,15 @@ private Q_SLOTS:
         const std::optional<QJsonObject> episode = wait(m_trakt.getEpisodeIds(2, 1, 1396, std::nullopt));
         QVERIFY(episode);
         QCOMPARE(qint64(episode->value("tmdb").toDouble()), 5000000 + 1396 * 1000 + 40 + 2);
-        QCOMPARE(qint64(wait(m_trakt.getEpisodeIds(2, 1, std::nullopt, QJsonValue(13962)))->value("trakt").toDouble()),
+        QCOMPARE(qint64(wait(m_trakt.getEpisodeIds(2, 1, std::nullopt, 13962))->value("trakt").toDouble()),
                  13962LL * 1000 + 42);
         QVERIFY(!wait(m_trakt.getEpisodeIds(99, 1, 1396, std::nullopt)));
+        QCOMPARE(count("^/trakt/shows/tmdb/"), 0);
+        // Titles by their TMDB id, not by a (Czech) title.
+        QCOMPARE(wait(m_trakt.movieIdsByTmdb(603))->value("trakt").toInt(), 6031);
+        QCOMPARE(wait(m_trakt.showIdsByTmdb(1396))->value("trakt").toInt(), 13962);
+        QVERIFY(!wait(m_trakt.movieIdsByTmdb(1396)));
+        QVERIFY(Sandbox::requests("^/trakt/search/movie$").first().toObject().value("query").toString().contains("years=1999"));
 
         QVERIFY(!wait(m_trakt.getUserWatching("eva_dvorakova")));
         QCOMPARE(wait(m_trakt.getUserWatching("petr_svoboda"))->value("type").toString(), QStringLiteral("episode"));
@@ -324,6 +369,14 @@ private Q_SLOTS:
         QCOMPARE(count("/trakt/users/me/lists/" + id + "/items/remove"), 1);
         QVERIFY(wait(m_trakt.deleteList(id)));
         QVERIFY(!wait(m_trakt.deleteList(id)));
+
+        // A free account has two lists: the third is refused with its own text.
+        QVERIFY(wait(m_trakt.createList("Druhý")));
+        const TraktListResult third = wait(m_trakt.createList("Třetí"));
+        QVERIFY(!third);
+        QVERIFY(third.accountLimit());
+        QCOMPARE(third.message("Chyba při vytváření seznamu."), QString::fromUtf8(TraktListResult::kAccountLimitText));
+        QCOMPARE((TraktListResult{false, 500}.message("Chyba při přidávání.")), QStringLiteral("Chyba při přidávání."));
         QCOMPARE(wait(m_trakt.getRecommendations("movies"))->size(), 4);
         QCOMPARE(wait(m_trakt.getHistory("movies"))->size(), 4);
     }

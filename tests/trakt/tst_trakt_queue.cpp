@@ -1,5 +1,7 @@
 // The outbound queue sent to the sandbox Trakt by the watched service.
 #include "AppConfig.h"
+#include "TraktIds.h"
+#include "TraktQueueSender.h"
 #include "TraktService.h"
 #include "TraktTestSupport.h"
 #include "WatchedService.h"
@@ -13,6 +15,7 @@ class TestTraktQueue : public QObject
     QTemporaryDir m_dir;
     WatchedService &m_svc = WatchedService::instance();
     TraktService &m_trakt = TraktService::instance();
+    TraktQueueSender &m_sender = TraktQueueSender::instance();
 
     QList<SyncQueueItem> queue() { return wait(m_svc.getSyncQueue()); }
     WatchedItem item(const QString &id) { return *wait(m_svc.database().getWatchedItem(id)); }
@@ -21,7 +24,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(!Sandbox::base().isEmpty());
-        QCOMPARE(m_svc.traktClient(), static_cast<WatchedTraktClient *>(&m_trakt));
+        // Runs every 300 s once the application attaches it.
+        QVERIFY(!m_sender.isPeriodicSyncActive());
+        m_sender.attach();
+        QVERIFY(m_sender.isPeriodicSyncActive());
+        m_sender.stopPeriodicSync();
+        QVERIFY(!m_sender.isPeriodicSyncActive());
         TestSupport::LogCapture::start();
     }
 
@@ -50,7 +58,7 @@ private Q_SLOTS:
                                                                           QJsonObject{{"trakt", 112301}}));
         QCOMPARE(queue().size(), 3);
 
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         QVERIFY(queue().isEmpty());
         const QJsonObject received = Sandbox::received();
         const QJsonArray history = received.value("history").toArray();
@@ -62,6 +70,7 @@ private Q_SLOTS:
 
         const QJsonArray scrobbles = received.value("scrobble").toArray();
         QCOMPARE(scrobbles.size(), 1);
+        QCOMPARE(scrobbles.first().toObject().value("path").toString(), QStringLiteral("/trakt/scrobble/pause"));
         const QJsonObject body = scrobbles.first().toObject().value("body").toObject();
         QCOMPARE(body.value("episode").toObject().value("ids").toObject(),
                  (QJsonObject{{"trakt", 13962LL * 1000 + 44}}));
@@ -78,11 +87,11 @@ private Q_SLOTS:
         const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Ghost", 1, {}, 0.5, QJsonObject{{"trakt", 424242}}));
         const QString entry = queue().first().id;
         for (int run = 1; run <= 2; ++run) {
-            wait(m_svc.forceSyncNow());
+            wait(m_sender.forceSyncNow());
             QCOMPARE(queue().size(), 1);
             QCOMPARE(queue().first().retryCount, run);
         }
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         QVERIFY(queue().isEmpty());
         QVERIFY(TestSupport::LogCapture::lines().contains(
             "[WatchedService] Removed from sync queue after 3 failed attempts: " + entry));
@@ -96,22 +105,23 @@ private Q_SLOTS:
         wait(m_svc.createOrUpdateMovieItem("Fight Club", 550, {}, 0.5, QJsonObject{{"trakt", 5501}}));
         const QList<SyncQueueItem> before = queue();
 
-        // Trakt busy: 429 twice (the request and its one retry).
-        Sandbox::call("POST", "/admin/trakt/rate-limit", {{"count", 2}, {"retry_after", 0}});
-        wait(m_svc.forceSyncNow());
+        // Trakt busy: 429 for the request and each of its retries.
+        Sandbox::call("POST", "/admin/trakt/rate-limit",
+                      {{"count", 1 + TraktService::kMaxRateLimitRetries}, {"retry_after", 0}});
+        wait(m_sender.forceSyncNow());
         // Trakt failing: 503.
-        Sandbox::call("POST", "/admin/fault", {{"path", "/trakt/scrobble/start"}, {"status", 503}, {"count", 1}});
-        wait(m_svc.forceSyncNow());
+        Sandbox::call("POST", "/admin/fault", {{"path", "/trakt/scrobble/pause"}, {"status", 503}, {"count", 1}});
+        wait(m_sender.forceSyncNow());
         // Offline.
         const QByteArray saved = qgetenv("LUMOVKA_TRAKT_API_BASE");
         qputenv("LUMOVKA_TRAKT_API_BASE", "http://127.0.0.1:9/trakt");
         AppConfig::reload();
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         qputenv("LUMOVKA_TRAKT_API_BASE", saved);
         AppConfig::reload();
         // Logged out: not even tried.
         m_trakt.setTokens(std::nullopt, std::nullopt);
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
 
         const QList<SyncQueueItem> after = queue();
         QCOMPARE(after.size(), before.size());
@@ -123,9 +133,75 @@ private Q_SLOTS:
         // Back online, both go through in order.
         const QJsonObject t = Sandbox::tokens("jana_novakova");
         m_trakt.setTokens(t.value("access_token").toString(), t.value("refresh_token").toString());
-        wait(m_svc.forceSyncNow());
+        wait(m_sender.forceSyncNow());
         QVERIFY(queue().isEmpty());
         QVERIFY(item("movie_603").syncedToTrakt && item("movie_550").syncedToTrakt);
+    }
+
+    void oneViewingOnePlay()
+    {
+        // A film played to the end, reported as the player does: saves with
+        // queue runs while it plays, then its own stop report.
+        const auto playsOf603 = [this] {
+            int n = 0;
+            const QJsonArray history = wait(m_trakt.getHistory("movies")).value_or(QJsonArray());
+            for (const QJsonValue &v : history)
+                n += v.toObject().value("movie").toObject().value("ids").toObject().value("tmdb").toInt() == 603;
+            return n;
+        };
+        const int before = playsOf603();
+        const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.0,
+                                                                    QJsonObject{{"trakt", 6031}, {"tmdb", 603}}));
+        wait(m_svc.updateProgress(film.id, 1, 0.0));
+        wait(m_sender.forceSyncNow());
+        wait(m_svc.updateProgress(film.id, 2000, 0.3));
+        wait(m_sender.forceSyncNow());
+        // Paused at 30 %: resumable on Trakt, and not "watching now".
+        QVERIFY(!wait(m_trakt.getUserWatching("jana_novakova")));
+        const QJsonArray paused = wait(m_trakt.getPlaybackProgress("movies"));
+        const auto positionOf603 = [&] {
+            for (const QJsonValue &v : paused)
+                if (v.toObject().value("movie").toObject().value("ids").toObject().value("tmdb").toInt() == 603)
+                    return v.toObject().value("progress").toDouble();
+            return -1.0;
+        };
+        QCOMPARE(positionOf603(), 30.0);
+
+        wait(m_svc.updateProgress(film.id, 7000, 0.93)); // watched from here on
+        wait(m_sender.forceSyncNow());
+        wait(m_svc.updateProgress(film.id, 7400, 0.98)); // the final save on leaving
+        wait(m_sender.forceSyncNow());
+        const TraktWriteResult stop =
+            wait(m_trakt.stopScrobble(QJsonObject{{"ids", QJsonObject{{"trakt", 6031}}}}, "movie", 95));
+        QVERIFY(stop.ok());
+        QCOMPARE(playsOf603(), before + 1);
+        QVERIFY(queue().isEmpty());
+        QVERIFY(item(film.id).syncedToTrakt);
+
+        // Marked by hand: one play through the history.
+        const WatchedItem other = wait(m_svc.createOrUpdateMovieItem("Kmotr", 238, {}, 0.2, QJsonObject{{"trakt", 2381}}));
+        wait(m_svc.markAsWatched(other.id));
+        wait(m_sender.forceSyncNow());
+        QCOMPARE(Sandbox::received().value("history").toArray().size(), 1);
+    }
+
+    void episodeWithoutStoredIds()
+    {
+        // Played from a series page before its Trakt ids were known: the
+        // episode is found through the series' TMDB id.
+        const WatchedItem episode = wait(m_svc.createOrUpdateEpisodeItem(2, 0, 1, "Breaking Bad", 1396, "E2"));
+        const std::optional<QJsonObject> ids = wait(m_sender.getEpisodeIdsForItem(episode));
+        QVERIFY(ids);
+        QCOMPARE(TraktIds(*ids).trakt(), 13962LL * 1000 + 42);
+        // Finished in the player: its play names exactly that episode.
+        wait(m_svc.updateProgress(episode.id, 2900, 0.97));
+        wait(m_sender.forceSyncNow());
+        const QJsonArray scrobbles = Sandbox::received().value("scrobble").toArray();
+        QCOMPARE(scrobbles.size(), 1);
+        QCOMPARE(scrobbles.first().toObject().value("path").toString(), QStringLiteral("/trakt/scrobble/stop"));
+        QCOMPARE(scrobbles.first().toObject().value("body").toObject().value("episode").toObject().value("ids").toObject(),
+                 (QJsonObject{{"trakt", 13962LL * 1000 + 42}}));
+        QVERIFY(item(episode.id).syncedToTrakt);
     }
 
     void changeDuringSendIsKept()
@@ -133,7 +209,7 @@ private Q_SLOTS:
         const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.3,
                                                                     QJsonObject{{"trakt", 6031}}));
         // The run waits for Trakt; meanwhile the player saves a new position.
-        auto run = m_svc.forceSyncNow();
+        auto run = m_sender.forceSyncNow();
         const WatchedItem newer = wait(m_svc.updateProgress(film.id, 4000, 0.6));
         wait(std::move(run));
         const WatchedItem stored = item(film.id);

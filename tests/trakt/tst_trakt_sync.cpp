@@ -31,6 +31,8 @@ private Q_SLOTS:
 
     void importAccount()
     {
+        // One item per page: every collection spans several pages.
+        Sandbox::call("POST", "/admin/trakt/page-cap", {{"cap", 1}});
         // Local state before the import.
         wait(m_svc.createOrUpdateMovieItem("Klub rváčů", 550, {}, 1.0));       // watched here: untouched
         wait(m_svc.createOrUpdateMovieItem("Počátek", 27205, {}, 0.25));      // paused at 40 % on Trakt
@@ -40,14 +42,18 @@ private Q_SLOTS:
         const TraktSyncResult result = wait(m_sync.importFromTrakt());
         QVERIFY2(result.success, qPrintable(result.message));
         // 603 and 12103 (550 is already watched here, one film has no TMDB id);
-        // 3 + 5 episodes (one show has no TMDB id).
+        // 3 + 5 + 3 episodes, one of them a special (one show has no TMDB id).
         QCOMPARE(result.importedMovies, 2);
-        QCOMPARE(result.importedEpisodes, 8);
+        QCOMPARE(result.importedEpisodes, 11);
         QCOMPARE(result.skipped, 2);
-        QCOMPARE(result.message, QStringLiteral("Imported 2 movies and 8 episodes from Trakt"));
+        QCOMPARE(result.message, QStringLiteral("Imported 2 movies and 11 episodes from Trakt"));
         QCOMPARE(result.toString(),
-                 QStringLiteral("TraktSyncResult(success: true, message: Imported 2 movies and 8 episodes from "
-                                "Trakt, imported: 2M/8E, exported: 0M/0E, skipped: 2)"));
+                 QStringLiteral("TraktSyncResult(success: true, message: Imported 2 movies and 11 episodes from "
+                                "Trakt, imported: 2M/11E, exported: 0M/0E, skipped: 2)"));
+        QCOMPARE(Sandbox::requests("^/trakt/sync/watched/shows$").size(), 4);
+        const WatchedItem special = *item("episode_19885_0_1");
+        QCOMPARE(special.status, WatchedStatus::Watched);
+        QCOMPARE(special.tmdbId, 5000000 + 19885 * 1000 + 1);
         QVERIFY(!m_sync.currentProgress() && !m_sync.isInProgress());
 
         const WatchedItem matrix = *item("movie_603");
@@ -105,19 +111,38 @@ private Q_SLOTS:
         for (const QJsonValue &m : movies)
             movieIds << QString::fromUtf8(QJsonDocument(m.toObject().value("ids").toObject()).toJson(QJsonDocument::Compact));
         QCOMPARE(movieIds, (QSet<QString>{"{\"tmdb\":13}", "{\"tmdb\":680,\"trakt\":6801}"}));
-        const QJsonArray episodes = history[1].toObject().value("body").toObject().value("episodes").toArray();
-        QCOMPARE(episodes.size(), 2);
-        for (const QJsonValue &v : episodes) {
-            const QJsonObject e = v.toObject();
-            if (e.value("season").toInt() == 2) {
-                QCOMPARE(e.value("ids").toObject(),
-                         (QJsonObject{{"trakt", 13962}, {"slug", "breaking-bad"}, {"tmdb", 5000000 + 1396 * 1000 + 81}}));
+        // Episodes go under their series, by season and number.
+        const QJsonArray shows = history[1].toObject().value("body").toObject().value("shows").toArray();
+        QCOMPARE(shows.size(), 2);
+        for (const QJsonValue &v : shows) {
+            const QJsonObject show = v.toObject();
+            const QJsonArray seasons = show.value("seasons").toArray();
+            QCOMPARE(seasons.size(), 1);
+            const QJsonArray inSeason = seasons.first().toObject().value("episodes").toArray();
+            QCOMPARE(inSeason.size(), 1);
+            const QJsonObject e = inSeason.first().toObject();
+            QVERIFY(QDateTime::fromString(e.value("watched_at").toString(), Qt::ISODateWithMs).isValid());
+            if (show.value("ids").toObject().value("tmdb").toInt() == 1396) {
+                QCOMPARE(show.value("ids").toObject(),
+                         (QJsonObject{{"trakt", 13962}, {"slug", "breaking-bad"}, {"tmdb", 1396}}));
+                QCOMPARE(seasons.first().toObject().value("number").toInt(), 2);
                 QCOMPARE(e.value("number").toInt(), 1);
             } else {
-                QCOMPARE(e.value("ids").toObject(), (QJsonObject{{"tmdb", 5000000 + 87108 * 1000 + 42}}));
+                QCOMPARE(show.value("ids").toObject(), (QJsonObject{{"tmdb", 87108}}));
+                QCOMPARE(e.value("number").toInt(), 2);
             }
-            QVERIFY(QDateTime::fromString(e.value("watched_at").toString(), Qt::ISODateWithMs).isValid());
         }
+        // Trakt recorded exactly these two episodes.
+        const QJsonArray recorded = *wait(m_trakt.getHistory("episodes"));
+        QSet<QString> plays;
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject entry = recorded.at(i).toObject();
+            plays << QStringLiteral("%1 S%2E%3")
+                         .arg(entry.value("show").toObject().value("ids").toObject().value("tmdb").toInt())
+                         .arg(entry.value("episode").toObject().value("season").toInt())
+                         .arg(entry.value("episode").toObject().value("number").toInt());
+        }
+        QCOMPARE(plays, (QSet<QString>{"1396 S2E1", "87108 S1E2"}));
         QVERIFY(item("movie_13")->syncedToTrakt);
         QVERIFY(!item("movie_238")->syncedToTrakt);
 
@@ -166,9 +191,9 @@ private Q_SLOTS:
     {
         // Trakt does not know the show under this id; the season list of
         // the TMDB catalogue still gives the episode's id.
-        const QJsonObject ids = wait(m_sync.resolveEpisodeIds(2, 1, 1396, QJsonValue(999)));
+        const QJsonObject ids = wait(m_sync.resolveEpisodeIds(2, 1, 1396, 999));
         QCOMPARE(qint64(ids.value("tmdb").toDouble()), 5000000 + 1396 * 1000 + 42);
-        QVERIFY(!wait(m_sync.resolveEpisodeIds(2, 1, 424242, QJsonValue(999))).contains("tmdb"));
+        QVERIFY(!wait(m_sync.resolveEpisodeIds(2, 1, 424242, 999)).contains("tmdb"));
     }
 
     void workerPool()

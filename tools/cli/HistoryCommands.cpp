@@ -85,7 +85,6 @@ QCoro::Task<int> trakt(QStringList args)
     ProfileService &profiles = ProfileService::instance();
     profiles.addSwitchHandler([](QString folder) { return WatchedService::instance().switchProfile(folder); });
     co_await profiles.selectProfile(*profile);
-    WatchedService::instance().stopPeriodicSync();
     if (!TraktService::instance().isAuthenticated())
         co_return Cli::fail(QStringLiteral("The profile is not logged in to Trakt"));
 
