@@ -383,7 +383,7 @@ QCoro::Task<QList<RawStreamItem>> PrehrajtoProvider::search(QString query)
     QList<RawStreamItem> items;
     for (int page = 1; items.size() < kMaxItems; ++page) {
         QNetworkRequest request(QUrl(searchPageUrl(base, query, page)));
-        const Http::Reply reply = co_await Http::get(request, kPageTimeoutMs);
+        const Http::Reply reply = co_await Http::get(request, Http::Limits{.idleTimeoutMs = kPageTimeoutMs, .maxBodyBytes = kMaxPageBytes});
         if (reply.networkFailed())
             throw std::runtime_error(errorText(reply).toStdString());
         if (reply.status != 200)
@@ -426,7 +426,7 @@ QCoro::Task<QList<RawStreamItem>> PrehrajtoProvider::search(QString query)
 QCoro::Task<std::optional<QString>> PrehrajtoProvider::getStreamUrl(QString link)
 {
     QNetworkRequest request{QUrl(link)};
-    const Http::Reply reply = co_await Http::get(request, kPageTimeoutMs);
+    const Http::Reply reply = co_await Http::get(request, Http::Limits{.idleTimeoutMs = kPageTimeoutMs, .maxBodyBytes = kMaxPageBytes});
     if (reply.networkFailed())
         throw std::runtime_error(errorText(reply).toStdString());
     if (reply.status != 200)

@@ -165,7 +165,8 @@ QCoro::Task<QString> WebshareProvider::apiCall(QString method, Fields fields)
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
     request.setRawHeader("Accept", "text/xml; charset=UTF-8");
-    const Http::Reply reply = co_await Http::send(Http::Method::Post, request, HttpText::formBody(fields), kApiTimeoutMs);
+    const Http::Reply reply = co_await Http::send(Http::Method::Post, request, HttpText::formBody(fields),
+                                                 Http::Limits{.idleTimeoutMs = kApiTimeoutMs, .maxBodyBytes = kMaxReplyBytes});
     if (reply.status != 200) {
         QString what = u"Webshare API error %1 for %2"_s.arg(reply.status).arg(method);
         if (reply.networkFailed() && !reply.errorString.isEmpty())

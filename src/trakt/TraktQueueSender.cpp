@@ -284,7 +284,10 @@ QCoro::Task<std::optional<TraktWriteResult>> TraktQueueSender::syncProgressToTra
                        "(EPISODE ids)")
             .arg(kind, ids.isObject() ? jsonText(ids.toObject()) : QStringLiteral("null"), QString::number(percent),
                  optText(item.watchedDuration), jsonText(body)));
-    // A pause saves the position to resume from without telling Trakt the
-    // title is being watched right now.
+    // Only the title on screen is "watching now"; any other progress (a
+    // paused title, an entry left from an earlier session) is a pause, which
+    // saves the position to resume from without claiming it is being watched.
+    if (!m_nowPlaying.isEmpty() && item.id == m_nowPlaying)
+        co_return co_await m_trakt->startScrobble(body, kind, percent);
     co_return co_await m_trakt->pauseScrobble(body, kind, percent);
 }

@@ -33,6 +33,12 @@ public:
     void stopPeriodicSync();
     bool isPeriodicSyncActive() const { return m_timer.isActive(); }
 
+    // The record the player is playing right now (empty: none). Its
+    // progress goes to Trakt as "watching now"; every other progress entry
+    // only saves a position to resume from.
+    void setNowPlaying(const QString &itemId) { m_nowPlaying = itemId; }
+    QString nowPlaying() const { return m_nowPlaying; }
+
     QCoro::Task<void> forceSyncNow();
     // One run over the queue (also what the timer starts).
     QCoro::Task<void> processSyncQueue();
@@ -61,5 +67,6 @@ private:
     WatchedService *m_watched;
     TraktService *m_trakt;
     bool m_syncRunning = false;
+    QString m_nowPlaying;
     QTimer m_timer;
 };

@@ -520,6 +520,11 @@ QCoro::Task<TraktWriteResult> TraktService::updatePlaybackProgress(QJsonObject i
     co_return co_await scrobble(QString::fromLatin1("start"), ids, kind, percent);
 }
 
+QCoro::Task<TraktWriteResult> TraktService::startScrobble(QJsonObject ids, QString kind, double percent)
+{
+    co_return co_await scrobble(QString::fromLatin1("start"), ids, kind, percent);
+}
+
 QCoro::Task<TraktWriteResult> TraktService::pauseScrobble(QJsonObject ids, QString kind, double percent)
 {
     co_return co_await scrobble(QString::fromLatin1("pause"), ids, kind, percent);

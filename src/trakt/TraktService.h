@@ -93,6 +93,9 @@ public:
     // "episodes": [{"number", "watched_at"}]}]}] (see showsHistory).
     QCoro::Task<TraktWriteResult> markShowsWatched(QJsonArray shows);
     QCoro::Task<TraktWriteResult> updatePlaybackProgress(QJsonObject ids, QString kind, double percent);
+    // "Watching now" (start), resumable progress (pause), a finished or
+    // abandoned viewing (stop; from 80 % Trakt records a play).
+    QCoro::Task<TraktWriteResult> startScrobble(QJsonObject ids, QString kind, double percent);
     QCoro::Task<TraktWriteResult> pauseScrobble(QJsonObject ids, QString kind, double percent);
     QCoro::Task<TraktWriteResult> stopScrobble(QJsonObject ids, QString kind, double percent);
 
