@@ -1,6 +1,6 @@
 #include "PlayerProgressTracker.h"
 
-#include "TrackerReports.h"
+#include "TraktService.h"
 #include "WatchedService.h"
 
 #include <QDebug>
@@ -205,7 +205,7 @@ QCoro::Task<void> PlayerProgressTracker::syncProgressToTrakt()
             qInfo().noquote() << "[PlayerProgressTracker] _syncProgressToTrakt: no current item, skipping";
             co_return;
         }
-        if (TrackerReports::isTraktLoggedIn()) {
+        if (TraktService::instance().isAuthenticated()) {
             qInfo().noquote() << "[PlayerProgressTracker] _syncProgressToTrakt: syncing now";
             co_await WatchedService::instance().forceSyncNow();
         } else {
@@ -249,7 +249,7 @@ QCoro::Task<void> PlayerProgressTracker::pauseTracking()
             const WatchedItem item = *m_item;
             try {
                 const QJsonObject body = co_await scrobbleIds(item);
-                co_await TrackerReports::pauseScrobble(body, kindOf(item), percent);
+                co_await TraktService::instance().pauseScrobble(body, kindOf(item), percent);
             } catch (const std::exception &e) {
                 qInfo().noquote() << "[PlayerProgressTracker] pauseTracking scrobble/pause ERROR:" << e.what();
             }
@@ -326,7 +326,7 @@ QCoro::Task<void> PlayerProgressTracker::stopTracking(bool skipSync)
             co_await watched.forceSyncNow();
             try {
                 const QJsonObject body = co_await scrobbleIds(updated);
-                co_await TrackerReports::stopScrobble(body, kindOf(updated), stopPercent(progress, updated.isEpisode()));
+                co_await TraktService::instance().stopScrobble(body, kindOf(updated), stopPercent(progress, updated.isEpisode()));
             } catch (const std::exception &e) {
                 qInfo().noquote() << "[PlayerProgressTracker] stopTracking scrobble/stop ERROR:" << e.what();
             }
