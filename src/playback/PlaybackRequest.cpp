@@ -1,9 +1,19 @@
 #include "PlaybackRequest.h"
 
+#include <QJSValue>
 #include <QMetaProperty>
 #include <QUrl>
 
 namespace {
+// QML screens may hand the player a plain object with the request's keys.
+void registerConversions()
+{
+    QMetaType::registerConverter<QVariantMap, PlaybackRequest>(&PlaybackRequest::fromMap);
+    QMetaType::registerConverter<QJSValue, PlaybackRequest>(
+        [](const QJSValue &value) { return PlaybackRequest::fromMap(value.toVariant().toMap()); });
+}
+Q_CONSTRUCTOR_FUNCTION(registerConversions)
+
 QString text(const QVariantMap &map, const char *key)
 {
     return map.value(QLatin1String(key)).toString();

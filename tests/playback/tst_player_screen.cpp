@@ -446,15 +446,26 @@ private Q_SLOTS:
 
     void refusedAddressShowsWhyAndOpensNothing()
     {
-        PlaybackRequest fromPlaylist;
-        fromPlaylist.url = m_clip; // a path announced by a remote source
-        fromPlaylist.title = "Podvrh";
-        PlayerController *ctl = open(fromPlaylist);
+        // A path announced by a remote source, handed over by a QML screen
+        // as a plain object.
+        QQmlComponent component(m_view->engine());
+        component.setData(QStringLiteral("import QtQuick\nimport Lumovka.Playback\n"
+                                         "PlayerScreen { anchors.fill: parent; request: ({url: \"%1\", title: \"Podvrh\"}) }\n")
+                              .arg(m_clip)
+                              .toUtf8(),
+                          QUrl("qrc:/test/refused.qml"));
+        m_screen.reset(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(m_screen, qPrintable(component.errorString()));
+        m_screen->setParentItem(m_view->contentItem());
+        auto *ctl = m_screen->property("controller").value<PlayerController *>();
+        QCOMPARE(ctl->request().title, QStringLiteral("Podvrh"));
+        QVERIFY(!ctl->request().localFile);
         QTRY_VERIFY(!ctl->loading());
         QVERIFY2(ctl->errorText().startsWith(QStringLiteral("Chyba: Adresu nelze přehrát")), qPrintable(ctl->errorText()));
         QVERIFY(child("errorBox")->isVisible());
         QTest::qWait(700);
-        QVERIFY(!PlayerManager::instance().player()->fileLoaded());
+        auto &manager = PlayerManager::instance();
+        QVERIFY(!manager.isInitialized() || !manager.player()->fileLoaded());
     }
 
     // Without chapters from the engine ffprobe reads the stream; the address
