@@ -5,11 +5,12 @@
 //  - the UI thread's longest stall while playback starts;
 //  - frames dropped during 30 s of 720p playback (mpv's own counters).
 #include "MpvPlayer.h"
-#include "PlaybackQml.h"
+#include "PlaybackRequest.h"
 #include "PlayerController.h"
 #include "PlayerManager.h"
 #include "SettingsService.h"
 #include "TestMedia.h"
+#include "UiEngine.h"
 #include "VideoSurface.h"
 
 #include <QCoro/QCoroTask>
@@ -24,6 +25,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+
+namespace {
+// The bench plays files of this computer.
+PlaybackRequest localFile(const QString &path, const QString &title)
+{
+    PlaybackRequest r;
+    r.url = path;
+    r.title = title;
+    r.localFile = true;
+    return r;
+}
+} // namespace
 
 namespace {
 
@@ -103,7 +116,7 @@ StartFigures openScreen(QQuickView &view, const QString &url)
     tick.start();
     probe.start();
     std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{"url", url}, {"title", "Bench"}})));
+        component.createWithInitialProperties({{"request", QVariant::fromValue(localFile(url, "Bench"))}})));
     screen->setParentItem(view.contentItem());
     f.creationMs = double(t.nsecsElapsed()) / 1e6;
     waitUntil([&] { return firstFrameNs.load() >= 0; }, 15000);
@@ -160,7 +173,7 @@ int main(int argc, char **argv)
 
     QCoro::waitFor(SettingsService::instance().init());
     QQuickView view;
-    PlaybackQml::registerModule(*view.engine());
+    lumovka::ui::prepareEngine(*view.engine());
     view.resize(960, 540);
     view.show();
     waitUntil([&] { return view.isExposed(); }, 5000);
@@ -198,7 +211,7 @@ int main(int argc, char **argv)
     component.setData("import QtQuick\nimport Lumovka.Playback\nPlayerScreen { anchors.fill: parent }\n",
                       QUrl("qrc:/bench/hd.qml"));
     std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{"url", hd}, {"title", "720p"}})));
+        component.createWithInitialProperties({{"request", QVariant::fromValue(localFile(hd, "720p"))}})));
     screen->setParentItem(view.contentItem());
     MpvPlayer *p = PlayerManager::instance().player();
     auto *surface = qobject_cast<SoftwareVideoSurface *>(PlayerManager::instance().controller());

@@ -3,8 +3,6 @@
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "DiscordPresence.h"
-#include "PlaybackQml.h"
-#include "PlayerIntegration.h"
 #include "TraktQueueSender.h"
 #include "TraktService.h"
 #include "WatchedService.h"
@@ -45,15 +43,12 @@ Startup::Startup(QQmlApplicationEngine &engine, QObject *parent) : QObject(paren
 
 Startup::~Startup()
 {
-    PlayerIntegration::setPresenceClient(nullptr);
-    if (m_presence)
-        m_presence->disconnect();
+    DiscordPresence::instance().disconnect();
 }
 
 void Startup::showWindow()
 {
     lumovka::ui::prepareEngine(m_engine);
-    PlaybackQml::registerModule(m_engine);
     m_engine.setInitialProperties({{QStringLiteral("firstScreen"), QString()}, {QStringLiteral("startupError"), QString()}});
     m_engine.load(lumovka::ui::mainUrl());
     const auto roots = m_engine.rootObjects();
@@ -92,10 +87,8 @@ void Startup::showError(const QString &message)
 
 QCoro::Task<void> Startup::connectPresence()
 {
-    if (!m_presence)
-        co_return;
     // One attempt; without Discord the app simply runs without presence.
-    const bool shown = co_await m_presence->connectAndShowMenu();
+    const bool shown = co_await DiscordPresence::instance().connectAndShowMenu();
     Q_UNUSED(shown);
 }
 
@@ -114,9 +107,6 @@ QCoro::Task<void> Startup::run()
                                  .arg(api >> 16).arg(api & 0xffff);
 
         showWindow();
-
-        m_presence = std::make_unique<DiscordPresence>(AppConfig::instance().discordApplicationId);
-        PlayerIntegration::setPresenceClient(m_presence.get());
 
         co_await SettingsService::instance().init();
         qInfo().noquote() << "[Main] Settings initialized";

@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <memory>
 
-class DiscordPresence;
-
 class QQmlApplicationEngine;
 #include <QQuickWindow>
 
@@ -33,6 +31,4 @@ private:
 
     QQmlApplicationEngine &m_engine;
     QPointer<QQuickWindow> m_window;
-    // The Discord connection lives as long as the application.
-    std::unique_ptr<DiscordPresence> m_presence;
 };

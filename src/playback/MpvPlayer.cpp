@@ -28,7 +28,7 @@ void wakeup(void *ctx)
 
 // Properties the player follows; their changes arrive as events.
 const char *const kObserved[] = {"pause", "idle-active", "paused-for-cache", "eof-reached", "time-pos",
-                                 "duration", "track-list", "sub-text", "dwidth", "dheight"};
+                                 "duration", "track-list", "sub-text", "dwidth", "dheight", "chapter-list"};
 
 QString channelLayout(const QString &layout)
 {
@@ -86,7 +86,7 @@ std::shared_ptr<MpvCore> MpvPlayer::createCore(const MpvOptions &options)
     set("vo", options.videoOutput);
     set("demuxer-max-bytes", cache);
     set("demuxer-max-back-bytes", cache);
-    set("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"));
+    set("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[%1]").arg(protocolWhitelist(false)));
     set("idle", QStringLiteral("yes"));
     set("keep-open", QStringLiteral("yes"));
     // The application draws subtitles itself from "sub-text".
@@ -236,6 +236,18 @@ void MpvPlayer::handleProperty(const QString &name, const QVariant &value)
             m_completed = eof;
             Q_EMIT completedChanged(eof);
         }
+    } else if (name == QLatin1String("chapter-list")) {
+        QList<VideoChapter> chapters;
+        for (const QVariant &v : value.toList()) {
+            const QVariantMap c = v.toMap();
+            const QString title = c.value(QStringLiteral("title")).toString();
+            chapters.append({title.isEmpty() ? QStringLiteral("Kapitola") : title,
+                             c.value(QStringLiteral("time")).toDouble()});
+        }
+        if (chapters != m_chapters) {
+            m_chapters = chapters;
+            Q_EMIT chaptersChanged();
+        }
     } else if (name == QLatin1String("track-list")) {
         rebuildTracks(value.toList());
     } else if (name == QLatin1String("dwidth")) {
@@ -362,7 +374,15 @@ struct RenderReadyAwaiter
 };
 } // namespace
 
-QCoro::Task<void> MpvPlayer::open(QString url)
+QString MpvPlayer::protocolWhitelist(bool allowLocalFiles)
+{
+    QString list = QStringLiteral("udp,rtp,rtsp,rtmp,rtmps,tcp,tls,data,http,https,crypto,httpproxy");
+    if (allowLocalFiles)
+        list += QStringLiteral(",file");
+    return list;
+}
+
+QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
 {
     if (!m_renderReady) {
         // A file opened before the render context exists fails in mpv; wait
@@ -382,6 +402,9 @@ QCoro::Task<void> MpvPlayer::open(QString url)
     co_await setProperty(QStringLiteral("pause"), false);
     co_await setProperty(QStringLiteral("aid"), QStringLiteral("auto"));
     co_await setProperty(QStringLiteral("sid"), QStringLiteral("no"));
+    QVariantMap lavfOptions;
+    lavfOptions.insert(QStringLiteral("protocol_whitelist"), protocolWhitelist(allowLocalFiles));
+    co_await setProperty(QStringLiteral("demuxer-lavf-o"), lavfOptions);
     const QVariantList args{QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace")};
     co_await command(args);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlayerTracks.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -89,9 +91,17 @@ public:
     // The picture's display size (0x0 before the video is known).
     QSize videoSize() const { return m_videoSize; }
 
+    // The stream's chapters as the engine read them (empty before the file
+    // is loaded or when it has none).
+    QList<VideoChapter> chapters() const { return m_chapters; }
+
     // Opens the address (replacing the current file); playback starts by
-    // itself. Waits until a render context exists first.
-    QCoro::Task<void> open(QString url);
+    // itself. Waits until a render context exists first. Without
+    // allowLocalFiles the demuxer may open network protocols only (no
+    // "file"), so a stream cannot pull in files of this computer.
+    QCoro::Task<void> open(QString url, bool allowLocalFiles = false);
+    // The demuxer's protocol whitelist for an open.
+    static QString protocolWhitelist(bool allowLocalFiles);
     QCoro::Task<void> stop();
     QCoro::Task<void> play();
     QCoro::Task<void> pause();
@@ -119,6 +129,7 @@ Q_SIGNALS:
     void positionChanged(double position);
     void durationChanged(double duration);
     void tracksChanged();
+    void chaptersChanged();
     void subtitleTextChanged(const QString &text);
     void fileLoadedChanged();
     void errorOccurred(const QString &message);
@@ -157,6 +168,7 @@ private:
     std::optional<double> m_pendingSeek;
     QVariantList m_audioTracks;
     QVariantList m_subtitleTracks;
+    QList<VideoChapter> m_chapters;
     QString m_subtitleText;
     QString m_lastErrorLog;
     QSize m_videoSize;

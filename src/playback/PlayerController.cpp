@@ -1,19 +1,15 @@
 #include "PlayerController.h"
 
+#include "ChapterProbe.h"
 #include "Http.h"
 #include "MpvPlayer.h"
-#include "PlayerIntegration.h"
 #include "PlayerManager.h"
 #include "PlayerProgressTracker.h"
 #include "SettingsService.h"
 
-#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTimer>
-#include <QDateTime>
 #include <QDebug>
-#include <QProcess>
 #include <chrono>
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -42,6 +38,7 @@ void PlayerController::setPointerHideInterval(int ms)
 
 PlayerController::PlayerController(QObject *parent) : QObject(parent)
 {
+    connect(&m_zapper, &ChannelZapper::currentIndexChanged, this, &PlayerController::currentChanged);
     m_pointerTimer.setSingleShot(true);
     connect(&m_pointerTimer, &QTimer::timeout, this, &PlayerController::onPointerTimer);
 }
@@ -55,6 +52,14 @@ MpvPlayer *PlayerController::engine() const
 {
     auto &pm = PlayerManager::instance();
     return pm.isInitialized() ? pm.player() : nullptr;
+}
+
+void PlayerController::setRequest(const PlaybackRequest &request)
+{
+    if (m_started || request == m_request)
+        return;
+    m_request = request;
+    Q_EMIT requestChanged();
 }
 
 void PlayerController::setVideoHost(QQuickItem *host)
@@ -98,10 +103,11 @@ void PlayerController::start()
     if (m_started)
         return;
     m_started = true;
-    m_currentUrl = m_url;
-    m_currentTitle = m_title;
-    m_currentLogo = m_logoUrl;
-    m_currentChannelIndex = m_channelIndex;
+    m_currentUrl = m_request.url;
+    m_currentTitle = m_request.title;
+    m_currentLogo = m_request.logoUrl;
+    if (m_request.isLive)
+        m_zapper.setChannels(m_request.channels, m_request.channelIndex);
     Q_EMIT currentChanged();
 
     auto &settings = SettingsService::instance();
@@ -115,8 +121,19 @@ void PlayerController::start()
     startPlayer();
     updatePresence();
     m_pointerTimer.start(g_pointerHideMs);
-    if (m_isLive)
-        runDetached(loadCurrentProgramme(), "Error loading programme");
+    if (m_request.isLive)
+        runDetached(m_zapper.loadProgramme(), "Error loading programme");
+}
+
+bool PlayerController::refuseAddress(const QString &address)
+{
+    const QString problem = PlaybackRequest::addressProblem(address, m_request.localFile);
+    if (problem.isEmpty())
+        return false;
+    qInfo().noquote() << "[PlayerScreen] Refused address:" << Http::maskSecrets(address);
+    setError(QStringLiteral("Chyba: ") + problem);
+    setLoading(false);
+    return true;
 }
 
 QCoro::Task<void> PlayerController::startPlayer()
@@ -124,6 +141,8 @@ QCoro::Task<void> PlayerController::startPlayer()
     QPointer<PlayerController> self(this);
     setLoading(true);
     setError({});
+    if (refuseAddress(m_currentUrl))
+        co_return;
     try {
         auto &manager = PlayerManager::instance();
         co_await manager.ensureInitialized();
@@ -138,21 +157,22 @@ QCoro::Task<void> PlayerController::startPlayer()
         subscribeEngine(player);
         attachSurface();
 
-        co_await player->open(m_currentUrl);
+        co_await player->open(m_currentUrl, m_request.localFile);
         if (!self || m_closed)
             co_return;
         co_await QCoro::sleepFor(500ms);
         if (!self || m_closed)
             co_return;
         auto &tracker = PlayerProgressTracker::instance();
-        if (m_startPosition >= 1 && !m_isLive) {
-            co_await player->seek(m_startPosition);
+        const int startPosition = m_request.startPosition;
+        if (startPosition >= 1 && !m_request.isLive) {
+            co_await player->seek(startPosition);
             if (!self || m_closed)
                 co_return;
             co_await startTracking();
             if (!self || m_closed)
                 co_return;
-            co_await tracker.onSeek(m_startPosition);
+            co_await tracker.onSeek(startPosition);
         } else {
             co_await startTracking();
         }
@@ -161,7 +181,7 @@ QCoro::Task<void> PlayerController::startPlayer()
         tracker.immediateSyncNow();
         setLoading(false);
         Q_EMIT started();
-        if (!m_isLive) {
+        if (!m_request.isLive) {
             QTimer::singleShot(2000, this, [this] {
                 if (!m_closed)
                     loadChapters();
@@ -178,7 +198,8 @@ QCoro::Task<void> PlayerController::startPlayer()
 
 QCoro::Task<void> PlayerController::startTracking()
 {
-    if (m_isLive)
+    const PlaybackRequest r = m_request;
+    if (r.isLive)
         co_return;
     QPointer<PlayerController> self(this);
     auto position = [self] { return self ? self->m_position : 0.0; };
@@ -187,20 +208,20 @@ QCoro::Task<void> PlayerController::startTracking()
         if (self)
             Q_EMIT self->positionChanged();
     };
-    const std::optional<QString> poster = m_posterUrl.isEmpty() ? std::nullopt : std::optional(m_posterUrl);
+    const std::optional<QString> poster = r.posterUrl.isEmpty() ? std::nullopt : std::optional(r.posterUrl);
     auto &tracker = PlayerProgressTracker::instance();
     try {
-        if (m_movieTmdbId > 0) {
-            co_await tracker.startTrackingMovie(m_movieTmdbId, m_title, poster, position, duration, onWatched);
-        } else if (m_showTmdbId > 0 && m_seasonNumber >= 0 && m_episodeNumber >= 0) {
-            const QString episodeTitle = m_episodeTitle.isEmpty()
-                                             ? QStringLiteral("Episode ") + QString::number(m_episodeNumber)
-                                             : m_episodeTitle;
-            const QString showTitle = m_showTitle.isEmpty() ? m_title : m_showTitle;
+        if (r.movieTmdbId > 0) {
+            co_await tracker.startTrackingMovie(r.movieTmdbId, r.title, poster, position, duration, onWatched);
+        } else if (r.isEpisode()) {
+            const QString episodeTitle = r.episodeTitle.isEmpty()
+                                             ? QStringLiteral("Episode ") + QString::number(r.episodeNumber)
+                                             : r.episodeTitle;
+            const QString showTitle = r.showTitle.isEmpty() ? r.title : r.showTitle;
             std::optional<QJsonObject> ids;
-            if (!m_traktIds.isEmpty())
-                ids = QJsonObject::fromVariantMap(m_traktIds);
-            co_await tracker.startTrackingEpisode(m_showTmdbId, m_seasonNumber, m_episodeNumber, episodeTitle,
+            if (!r.traktIds.isEmpty())
+                ids = r.traktIds;
+            co_await tracker.startTrackingEpisode(r.showTmdbId, r.seasonNumber, r.episodeNumber, episodeTitle,
                                                   showTitle, poster, ids, position, duration, onWatched);
         }
     } catch (const std::exception &e) {
@@ -215,7 +236,8 @@ void PlayerController::subscribeEngine(MpvPlayer *player)
     m_completed = player->completed();
     m_position = player->position();
     m_duration = player->duration();
-    setTracks(player->audioTracks(), player->subtitleTracks());
+    m_audioTracks.setEngineTracks(player->audioTracks());
+    m_subtitleTracks.setEngineTracks(player->subtitleTracks());
     m_subtitleText = player->subtitleText();
 
     m_connections << connect(player, &MpvPlayer::playingChanged, this, [this](bool playing) {
@@ -244,18 +266,22 @@ void PlayerController::subscribeEngine(MpvPlayer *player)
     m_connections << connect(player, &MpvPlayer::positionChanged, this, [this](double p) {
         m_position = p;
         Q_EMIT positionChanged();
-        updateIntro();
+        updateChapterState();
     });
     m_connections << connect(player, &MpvPlayer::durationChanged, this, [this](double d) {
         m_duration = d;
         Q_EMIT durationChanged();
+        updateChapterState();
     });
     m_connections << connect(player, &MpvPlayer::errorOccurred, this, [this](const QString &message) {
         setError(QStringLiteral("Chyba: ") + message);
         setLoading(false);
     });
     m_connections << connect(player, &MpvPlayer::tracksChanged, this,
-                             [this, player] { setTracks(player->audioTracks(), player->subtitleTracks()); });
+                             [this, player] {
+                                 m_audioTracks.setEngineTracks(player->audioTracks());
+                                 m_subtitleTracks.setEngineTracks(player->subtitleTracks());
+                             });
     m_connections << connect(player, &MpvPlayer::subtitleTextChanged, this, [this](const QString &text) {
         m_subtitleText = text;
         Q_EMIT subtitleTextChanged();
@@ -281,15 +307,11 @@ void PlayerController::teardown()
         disconnect(c);
     m_connections.clear();
     m_pointerTimer.stop();
-    runDetached(PlayerProgressTracker::instance().stopTracking(m_isLive), "Error stopping tracking");
+    runDetached(PlayerProgressTracker::instance().stopTracking(m_request.isLive), "Error stopping tracking");
     if (PlayerManager::instance().isInitialized())
         runDetached(PlayerManager::instance().stop(), "Error stopping playback");
     detachSurface();
-    if (SettingsService::instance().discordRpcEnabled()) {
-        m_presence = {{"details", QStringLiteral("Sleduje Lumovka")}, {"state", QStringLiteral("Prochází menu")}};
-        Q_EMIT presenceChanged();
-        PlayerIntegration::publishPresence(m_presence);
-    }
+    m_presence.restoreMenu();
 }
 
 // --- state helpers ---------------------------------------------------------
@@ -332,23 +354,6 @@ void PlayerController::onPointerTimer()
         setControlsVisible(false);
 }
 
-void PlayerController::setTracks(const QVariantList &audio, const QVariantList &subs)
-{
-    auto named = [](const QVariantList &list, bool subtitle) {
-        QVariantList out;
-        for (int i = 0; i < list.size(); ++i) {
-            QVariantMap t = list[i].toMap();
-            t.insert(QStringLiteral("index"), i);
-            t.insert(QStringLiteral("name"), PlayerTracks::displayName(t, i, subtitle));
-            out.append(t);
-        }
-        return out;
-    };
-    m_audioTracks = named(audio, false);
-    m_subtitleTracks = named(subs, true);
-    Q_EMIT tracksChanged();
-}
-
 // --- keys ------------------------------------------------------------------
 
 bool PlayerController::keyPressed(int key, bool autoRepeat)
@@ -376,13 +381,13 @@ bool PlayerController::keyPressed(int key, bool autoRepeat)
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        if (!m_isLive)
+        if (!m_request.isLive)
             runDetached(arrowSeek(key == Qt::Key_Left ? -10.0 : 10.0), "Seek failed");
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (m_isLive)
-            switchChannel(m_currentChannelIndex + (key == Qt::Key_Up ? -1 : 1));
+        if (m_request.isLive)
+            switchChannel(m_zapper.currentIndex() + (key == Qt::Key_Up ? -1 : 1));
         return true;
     case Qt::Key_X:
     case Qt::Key_Escape:
@@ -461,116 +466,70 @@ void PlayerController::seekBarReleased(int seconds)
 
 // --- tracks ------------------------------------------------------------------
 
-void PlayerController::applyTrackSelection(const QVariantMap &selection)
+void PlayerController::selectTracks(int audio, int subtitle)
 {
-    runDetached(doApplyTrackSelection(selection), "Error applying track selection");
+    runDetached(applyTracks(audio, subtitle), "Error applying track selection");
 }
 
-QCoro::Task<void> PlayerController::doApplyTrackSelection(QVariantMap selection)
+QCoro::Task<void> PlayerController::applyTracks(int audio, int subtitle)
 {
     MpvPlayer *p = engine();
     if (!p)
         co_return;
     QPointer<PlayerController> self(this);
-    if (selection.contains(QStringLiteral("audio"))) {
-        const int audio = selection.value(QStringLiteral("audio")).toInt();
-        if (audio != m_selectedAudio && audio >= 0 && audio < m_audioTracks.size()) {
-            co_await p->setAudioTrack(m_audioTracks[audio].toMap().value(QStringLiteral("id")).toString());
-            if (!self)
-                co_return;
-            m_selectedAudio = audio;
-            Q_EMIT selectionChanged();
-        }
+    // An index is stored only once the engine took the change.
+    if (audio != m_selectedAudio && audio >= 0 && audio < m_audioTracks.engineCount()) {
+        co_await p->setAudioTrack(m_audioTracks.idAt(audio));
+        if (!self)
+            co_return;
+        m_selectedAudio = audio;
+        Q_EMIT selectionChanged();
     }
-    if (selection.contains(QStringLiteral("subtitle"))) {
-        const int sub = selection.value(QStringLiteral("subtitle")).toInt();
-        if (sub != m_selectedSubtitle) {
-            if (sub == -1) {
-                co_await p->setSubtitleTrack(QStringLiteral("no"));
-            } else if (sub >= 0 && sub < m_subtitleTracks.size()) {
-                co_await p->setSubtitleTrack(m_subtitleTracks[sub].toMap().value(QStringLiteral("id")).toString());
-            } else {
-                co_return;
-            }
-            if (!self)
-                co_return;
-            m_selectedSubtitle = sub;
-            Q_EMIT selectionChanged();
-        }
+    if (subtitle != m_selectedSubtitle && subtitle >= -1 && subtitle < m_subtitleTracks.engineCount()) {
+        // Named first: a temporary of a conditional inside co_await is
+        // destroyed twice by this compiler.
+        const QString id = subtitle == -1 ? QStringLiteral("no") : m_subtitleTracks.idAt(subtitle);
+        co_await p->setSubtitleTrack(id);
+        if (!self)
+            co_return;
+        m_selectedSubtitle = subtitle;
+        Q_EMIT selectionChanged();
     }
 }
 
 void PlayerController::toggleSubtitles()
 {
-    applyTrackSelection({{QStringLiteral("audio"), m_selectedAudio},
-                         {QStringLiteral("subtitle"), m_selectedSubtitle != -1 ? -1 : 0}});
+    selectTracks(m_selectedAudio, m_selectedSubtitle != -1 ? -1 : 0);
 }
 
 // --- chapters and intro ------------------------------------------------------
 
-QVariantList PlayerController::chaptersModel() const
-{
-    QVariantList out;
-    for (const VideoChapter &c : m_chapters)
-        out.append(QVariantMap{{"title", c.title},
-                               {"start", c.startSeconds},
-                               {"startText", PlayerTracks::formatDuration(c.start() / 1000)}});
-    return out;
-}
-
-void PlayerController::setChaptersForTesting(const QList<VideoChapter> &chapters)
-{
-    m_chapters = chapters;
-    Q_EMIT chaptersChanged();
-    updateIntro();
-}
-
 QCoro::Task<void> PlayerController::loadChapters()
 {
     QPointer<PlayerController> self(this);
-    const QString url = m_currentUrl;
-    qInfo().noquote() << "[PlayerScreen] Loading chapters for" << Http::maskSecrets(url);
-    try {
-        // An address that looks like an option would be read as one.
-        if (url.startsWith(QLatin1Char('-')))
-            throw std::runtime_error("refusing an address that begins with '-'");
-        auto process = std::make_unique<QProcess>();
-        process->setProgram(QStringLiteral("ffprobe"));
-        process->setArguments({QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-print_format"),
-                               QStringLiteral("json"), QStringLiteral("-show_chapters"), url});
-        process->setStandardInputFile(QProcess::nullDevice());
-        auto coro = qCoro(*process);
-        if (!co_await coro.start())
-            throw std::runtime_error(("ffprobe could not be started: " + process->errorString()).toStdString());
-        if (!co_await coro.waitForFinished(60'000)) {
-            process->kill();
-            throw std::runtime_error("ffprobe timed out");
-        }
-        if (process->exitStatus() != QProcess::NormalExit)
-            throw std::runtime_error("ffprobe crashed");
-        if (process->exitCode() != 0) {
-            qInfo().noquote() << "[PlayerScreen] ffprobe failed with exit code" << process->exitCode();
-            co_return;
-        }
-        const auto chapters = PlayerTracks::parseChapters(process->readAllStandardOutput());
-        if (!chapters || !self || m_closed)
-            co_return;
-        qInfo().noquote() << QStringLiteral("[PlayerScreen] Found %1 chapters (ffprobe)").arg(chapters->size());
+    const auto chapters = co_await ChapterProbe::load(engine(), m_currentUrl, m_request.localFile);
+    if (!self || m_closed)
+        co_return;
+    if (chapters) {
         for (const VideoChapter &c : *chapters)
             qInfo().noquote() << "[PlayerScreen] Processed chapter:" << c.title << "at" << c.startSeconds;
-        m_chapters = *chapters;
-        Q_EMIT chaptersChanged();
-        updateIntro();
-    } catch (const std::exception &e) {
-        qInfo().noquote() << "[PlayerScreen] Error loading chapters:" << e.what();
+        m_chapters.setChapters(*chapters);
+        updateChapterState();
     }
+    Q_EMIT chaptersLoaded();
 }
 
-void PlayerController::updateIntro()
+void PlayerController::updateChapterState()
 {
-    const int idx = PlayerTracks::introChapterIndex(m_chapters, m_position, m_duration, isEpisode());
-    if (idx != m_introChapter) {
-        m_introChapter = idx;
+    const QList<VideoChapter> &list = m_chapters.chapters();
+    const int current = PlayerTracks::currentChapterIndex(list, m_position);
+    if (current != m_currentChapter) {
+        m_currentChapter = current;
+        Q_EMIT currentChapterChanged();
+    }
+    const int intro = PlayerTracks::introChapterIndex(list, m_position, m_duration, isEpisode());
+    if (intro != m_introChapter) {
+        m_introChapter = intro;
         Q_EMIT introChapterChanged();
     }
 }
@@ -578,9 +537,10 @@ void PlayerController::updateIntro()
 void PlayerController::selectChapter(int index)
 {
     MpvPlayer *p = engine();
-    if (!p || index < 0 || index >= m_chapters.size())
+    const QList<VideoChapter> &list = m_chapters.chapters();
+    if (!p || index < 0 || index >= list.size())
         return;
-    const double target = m_chapters[index].startSeconds;
+    const double target = list[index].startSeconds;
     runDetached([](MpvPlayer *p, PlayerController *self, double target) -> QCoro::Task<void> {
         co_await p->seek(target);
         co_await self->reportSeek(target);
@@ -590,9 +550,10 @@ void PlayerController::selectChapter(int index)
 void PlayerController::skipIntro()
 {
     MpvPlayer *p = engine();
-    if (!p || m_introChapter < 0 || m_introChapter >= m_chapters.size())
+    const QList<VideoChapter> &list = m_chapters.chapters();
+    if (!p || m_introChapter < 0 || m_introChapter >= list.size())
         return;
-    const double target = PlayerTracks::skipTarget(m_chapters, m_introChapter, m_duration);
+    const double target = PlayerTracks::skipTarget(list, m_introChapter, m_duration);
     m_introChapter = -1;
     Q_EMIT introChapterChanged();
     runDetached([](MpvPlayer *p, PlayerController *self, double target) -> QCoro::Task<void> {
@@ -603,14 +564,9 @@ void PlayerController::skipIntro()
 
 // --- live ----------------------------------------------------------------------
 
-QVariantMap PlayerController::channelAt(int index) const
-{
-    return m_channels.value(index).toMap();
-}
-
 void PlayerController::switchChannel(int index)
 {
-    if (!m_isLive || index < 0 || index >= m_channels.size() || m_closed)
+    if (!m_request.isLive || !m_zapper.canSwitchTo(index) || m_closed)
         return;
     runDetached(doSwitchChannel(index), "Error switching channel");
 }
@@ -618,20 +574,22 @@ void PlayerController::switchChannel(int index)
 QCoro::Task<void> PlayerController::doSwitchChannel(int index)
 {
     QPointer<PlayerController> self(this);
-    const QVariantMap channel = channelAt(index);
-    m_currentChannelIndex = index;
-    m_currentUrl = channel.value(QStringLiteral("url")).toString();
-    m_currentTitle = channel.value(QStringLiteral("name")).toString();
-    m_currentLogo = channel.value(QStringLiteral("logo"), channel.value(QStringLiteral("logoUrl"))).toString();
+    m_zapper.select(index);
+    const LiveChannel channel = *m_zapper.current();
+    m_currentUrl = channel.url;
+    m_currentTitle = channel.name;
+    m_currentLogo = channel.logo.value_or(QString());
     Q_EMIT currentChanged();
     setLoading(true);
     setError({});
+    if (refuseAddress(m_currentUrl))
+        co_return;
     try {
         if (MpvPlayer *p = engine())
-            co_await p->open(m_currentUrl);
+            co_await p->open(m_currentUrl, m_request.localFile);
         if (!self || m_closed)
             co_return;
-        co_await loadCurrentProgramme();
+        co_await m_zapper.loadProgramme();
     } catch (const std::exception &e) {
         if (!self || m_closed)
             co_return;
@@ -643,51 +601,22 @@ QCoro::Task<void> PlayerController::doSwitchChannel(int index)
     setLoading(false);
 }
 
-QCoro::Task<void> PlayerController::loadCurrentProgramme()
-{
-    QPointer<PlayerController> self(this);
-    const QVariantMap channel = channelAt(m_currentChannelIndex);
-    const QString epgId = channel.value(QStringLiteral("epgId"), channel.value(QStringLiteral("tvgId"))).toString();
-    QVariantMap programme;
-    try {
-        programme = co_await PlayerIntegration::nowPlaying(epgId);
-    } catch (const std::exception &e) {
-        qInfo().noquote() << "[PlayerScreen] Error loading programme:" << e.what();
-    }
-    if (!self || m_closed)
-        co_return;
-    m_programme = programme;
-    Q_EMIT currentProgrammeChanged();
-}
-
 // --- presence --------------------------------------------------------------------
 
 void PlayerController::updatePresence()
 {
-    if (m_closed || !SettingsService::instance().discordRpcEnabled())
+    if (m_closed)
         return;
-    QString state;
-    if (m_isLive)
-        state = QStringLiteral("Živé vysílání");
-    else if (m_seasonNumber >= 0 && m_episodeNumber >= 0)
-        state = !m_episodeTitle.isEmpty() ? m_episodeTitle
-                                          : QStringLiteral("S%1E%2")
-                                                .arg(m_seasonNumber, 2, 10, QLatin1Char('0'))
-                                                .arg(m_episodeNumber, 2, 10, QLatin1Char('0'));
-    else
-        state = QStringLiteral("Film");
-    QVariantMap activity{{"details", m_currentTitle},
-                         {"state", state},
-                         {"largeImage", m_posterUrl},
-                         {"largeText", m_currentTitle},
-                         {"smallImage", m_playing ? QStringLiteral("play_icon") : QStringLiteral("pause_icon")},
-                         {"smallText", m_playing ? QStringLiteral("Přehrává") : QStringLiteral("Pozastaveno")}};
-    if (m_playing)
-        activity.insert(QStringLiteral("startTimestamp"),
-                        QDateTime::currentMSecsSinceEpoch() - qint64(m_position * 1000.0));
-    m_presence = activity;
-    Q_EMIT presenceChanged();
-    PlayerIntegration::publishPresence(activity);
+    PresencePublisher::Watching state;
+    state.title = m_currentTitle;
+    state.posterUrl = m_request.posterUrl;
+    state.live = m_request.isLive;
+    state.seasonNumber = m_request.seasonNumber;
+    state.episodeNumber = m_request.episodeNumber;
+    state.episodeTitle = m_request.episodeTitle;
+    state.playing = m_playing;
+    state.positionSeconds = m_position;
+    m_presence.publish(state);
 }
 
 // --- subtitle style ------------------------------------------------------------

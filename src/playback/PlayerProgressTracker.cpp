@@ -1,8 +1,8 @@
 #include "PlayerProgressTracker.h"
 
-#include "TrackerReports.h"
 #include "TraktIds.h"
 #include "TraktQueueSender.h"
+#include "TraktService.h"
 #include "WatchedService.h"
 
 #include <QDebug>
@@ -131,6 +131,7 @@ void PlayerProgressTracker::startTimers()
     if (m_tracking)
         return;
     m_tracking = true;
+    TraktQueueSender::instance().setNowPlaying(m_item ? m_item->id : QString());
     m_saveTimer.start();
     m_syncTimer.start();
     qInfo().noquote() << "[PlayerProgressTracker] Progress tracking timers started";
@@ -205,7 +206,7 @@ QCoro::Task<void> PlayerProgressTracker::syncProgressToTrakt()
             qInfo().noquote() << "[PlayerProgressTracker] _syncProgressToTrakt: no current item, skipping";
             co_return;
         }
-        if (TrackerReports::isTraktLoggedIn()) {
+        if (TraktService::instance().isAuthenticated()) {
             qInfo().noquote() << "[PlayerProgressTracker] _syncProgressToTrakt: syncing now";
             co_await TraktQueueSender::instance().forceSyncNow();
         } else {
@@ -234,6 +235,7 @@ QCoro::Task<void> PlayerProgressTracker::pauseTracking()
     if (!m_tracking)
         co_return;
     qInfo().noquote() << "[PlayerProgressTracker] pauseTracking called";
+    TraktQueueSender::instance().setNowPlaying(QString());
     m_saveTimer.stop();
     m_syncTimer.stop();
     if (m_item) {
@@ -246,7 +248,7 @@ QCoro::Task<void> PlayerProgressTracker::pauseTracking()
             const WatchedItem item = *m_item;
             try {
                 const QJsonObject body = co_await scrobbleIds(item);
-                co_await TrackerReports::pauseScrobble(body, kindOf(item), percent);
+                co_await TraktService::instance().pauseScrobble(body, kindOf(item), percent);
             } catch (const std::exception &e) {
                 qInfo().noquote() << "[PlayerProgressTracker] pauseTracking scrobble/pause ERROR:" << e.what();
             }
@@ -260,6 +262,7 @@ void PlayerProgressTracker::resumeTracking()
     if (!m_tracking || !m_item)
         return;
     qInfo().noquote() << "[PlayerProgressTracker] resumeTracking called";
+    TraktQueueSender::instance().setNowPlaying(m_item->id);
     m_saveTimer.start();
     m_syncTimer.start();
     primeScrobbleStart();
@@ -296,6 +299,7 @@ QCoro::Task<void> PlayerProgressTracker::stopTracking(bool skipSync)
     qInfo().noquote() << QStringLiteral("[PlayerProgressTracker] stopTracking called (skipSync=%1)")
                              .arg(skipSync ? "true" : "false");
     m_tracking = false;
+    TraktQueueSender::instance().setNowPlaying(QString());
     m_saveTimer.stop();
     m_syncTimer.stop();
 
@@ -323,7 +327,7 @@ QCoro::Task<void> PlayerProgressTracker::stopTracking(bool skipSync)
             co_await TraktQueueSender::instance().forceSyncNow();
             try {
                 const QJsonObject body = co_await scrobbleIds(updated);
-                co_await TrackerReports::stopScrobble(body, kindOf(updated), stopPercent(progress, updated.isEpisode()));
+                co_await TraktService::instance().stopScrobble(body, kindOf(updated), stopPercent(progress, updated.isEpisode()));
             } catch (const std::exception &e) {
                 qInfo().noquote() << "[PlayerProgressTracker] stopTracking scrobble/stop ERROR:" << e.what();
             }

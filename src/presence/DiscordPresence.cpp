@@ -104,6 +104,12 @@ QJsonObject DiscordActivity::toJson() const
     return activity;
 }
 
+DiscordPresence &DiscordPresence::instance()
+{
+    static DiscordPresence *presence = new DiscordPresence;
+    return *presence;
+}
+
 DiscordPresence::DiscordPresence(QString applicationId)
     : m_applicationId(std::move(applicationId))
 {

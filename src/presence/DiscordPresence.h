@@ -47,6 +47,9 @@ class DiscordPresence
 public:
     static constexpr int kActivityTypeWatching = 3;
 
+    // The application's one connection (AppConfig's application id), shared
+    // by the start-up and the player.
+    static DiscordPresence &instance();
     // An empty id means AppConfig's discordApplicationId.
     explicit DiscordPresence(QString applicationId = {});
     ~DiscordPresence();

@@ -1,18 +1,27 @@
 // The player screen in a real window with the real engine: resume, keys,
 // overlay, chapters and intro skip, subtitles drawn with the user's style,
-// live zapping with the programme on air, presence texts and leaving.
+// live zapping with the programme on air, presence texts and leaving, the
+// addresses it refuses, and ffprobe's chapter lookup.
+#include "ChapterProbe.h"
+#include "DiscordPresence.h"
 #include "EpgDatabase.h"
 #include "EpgTime.h"
 #include "LiveTvService.h"
 #include "MpvPlayer.h"
-#include "PlaybackQml.h"
+#include "PlaybackRequest.h"
 #include "PlayerController.h"
 #include "PlayerManager.h"
 #include "PlayerProgressTracker.h"
 #include "SettingsService.h"
 #include "TestMedia.h"
+#include "UiEngine.h"
 #include "WatchedService.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -33,14 +42,25 @@ private:
     QString m_long;
     std::unique_ptr<QQuickItem> m_screen;
 
-    PlayerController *open(const QVariantMap &inputs)
+    // A request for a file the user chose on this computer.
+    static PlaybackRequest localFile(const QString &path, const QString &title)
+    {
+        PlaybackRequest r;
+        r.url = path;
+        r.title = title;
+        r.localFile = true;
+        return r;
+    }
+
+    PlayerController *open(const PlaybackRequest &request)
     {
         QQmlComponent component(m_view->engine());
         component.setData("import QtQuick\nimport Lumovka.Playback\nPlayerScreen { anchors.fill: parent }\n",
                           QUrl("qrc:/test/screen.qml"));
         if (!component.isReady())
             qFatal("%s", qPrintable(component.errorString()));
-        m_screen.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(inputs)));
+        m_screen.reset(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{"request", QVariant::fromValue(request)}})));
         m_screen->setParentItem(m_view->contentItem());
         m_screen->forceActiveFocus();
         return m_screen->property("controller").value<PlayerController *>();
@@ -51,6 +71,8 @@ private:
         if (!m_screen)
             return;
         m_screen.reset();
+        if (!PlayerManager::instance().isInitialized())
+            return;
         MpvPlayer *p = PlayerManager::instance().player();
         QTRY_VERIFY_WITH_TIMEOUT(!p->fileLoaded(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!PlayerProgressTracker::instance().isTracking(), 5000);
@@ -95,6 +117,33 @@ private:
         return count;
     }
 
+    static QByteArray sandbox(const QString &path, bool post)
+    {
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + path));
+        QNetworkReply *reply = post ? nam.post(request, QByteArray()) : nam.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        const QByteArray body = reply->readAll();
+        delete reply;
+        return body;
+    }
+    static void discordPost(const QString &path) { sandbox(path, true); }
+    // The activities of the SET_ACTIVITY frames the stand-in received.
+    static QJsonArray discordActivities()
+    {
+        QJsonArray out;
+        for (const QJsonValue &frame : QJsonDocument::fromJson(sandbox("/admin/discord/frames", false)).array()) {
+            const QJsonObject payload = frame.toObject().value("payload").toObject();
+            if (payload.value("cmd") == "SET_ACTIVITY")
+                out.append(payload.value("args").toObject().value("activity"));
+        }
+        return out;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -125,8 +174,11 @@ private Q_SLOTS:
         QVERIFY(live.openDatabase(epg));
         QVERIFY(QCoro::waitFor(live.getNowPlaying("ct1")).has_value());
 
+        // The sandbox's stand-in for the Discord client receives the presence.
+        QVERIFY(QCoro::waitFor(DiscordPresence::instance().connect()));
+
         m_view = new QQuickView;
-        PlaybackQml::registerModule(*m_view->engine());
+        lumovka::ui::prepareEngine(*m_view->engine());
         m_view->setColor(Qt::black);
         m_view->resize(640, 360);
         m_view->show();
@@ -144,28 +196,31 @@ private Q_SLOTS:
 
     void filmResumesSeeksWithKeysAndSkipsTheIntro()
     {
-        PlayerController *ctl = open({{"url", m_clip}, {"title", "Pelíšky"}, {"movieTmdbId", 550.0},
-                                      {"startPosition", 5}, {"posterUrl", "http://127.0.0.1:9/p.jpg"}});
+        PlaybackRequest film = localFile(m_clip, "Pelíšky");
+        film.movieTmdbId = 550;
+        film.startPosition = 5;
+        film.posterUrl = "http://127.0.0.1:9/p.jpg";
+        PlayerController *ctl = open(film);
         QSignalSpy started(ctl, &PlayerController::started);
         QVERIFY(started.wait(10000));
         QVERIFY(!ctl->loading());
         QTRY_VERIFY_WITH_TIMEOUT(ctl->position() >= 5.0, 3000);
         QVERIFY(QCoro::waitFor(WatchedService::instance().getMovieWatchedItem(550)).has_value());
-        QCOMPARE(ctl->presence().value("state").toString(), QStringLiteral("Film"));
-        QCOMPARE(ctl->presence().value("details").toString(), QStringLiteral("Pelíšky"));
+        QCOMPARE(ctl->presence()->state, QStringLiteral("Film"));
+        QCOMPARE(ctl->presence()->details, QStringLiteral("Pelíšky"));
 
         // Up does nothing outside live mode; Left from about 5 s lands at the start.
         QCoro::waitFor(PlayerManager::instance().player()->pause());
         QTRY_VERIFY(!ctl->playing());
-        QCOMPARE(ctl->presence().value("smallText").toString(), QStringLiteral("Pozastaveno"));
-        QVERIFY(!ctl->presence().contains("startTimestamp"));
+        QCOMPARE(ctl->presence()->smallText, QStringLiteral("Pozastaveno"));
+        QVERIFY(!ctl->presence()->startTimestampMs);
         key(Qt::Key_Up);
-        QCOMPARE(ctl->currentChannelIndex(), 0);
+        QCOMPARE(ctl->zapper()->currentIndex(), 0);
         key(Qt::Key_Left);
         QTRY_VERIFY_WITH_TIMEOUT(ctl->position() < 1.0, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(child("durationText")->property("text").toString(), QStringLiteral("0:12"), 2000);
 
-        // Chapters come from ffprobe two seconds after the start; "Intro" holds the position.
+        // Chapters come from the engine two seconds after the start; "Intro" holds the position.
         QTRY_COMPARE_WITH_TIMEOUT(ctl->chapters().size(), 3, 6000);
         QCOMPARE(ctl->chapters()[1].title, QStringLiteral("Kapitola 2"));
         QTRY_COMPARE_WITH_TIMEOUT(ctl->introChapterIndex(), 0, 2000);
@@ -191,10 +246,10 @@ private Q_SLOTS:
         settings.setSubtitleColor(0xFFFFFF00);
         settings.setSubtitleFontSize(40);
         const int recordsBefore = QCoro::waitFor(WatchedService::instance().getAllWatchedItems()).size();
-        PlayerController *ctl = open({{"url", m_clip}, {"title", "soubor.mkv"}});
+        PlayerController *ctl = open(localFile(m_clip, "soubor.mkv"));
         QSignalSpy started(ctl, &PlayerController::started);
         QVERIFY(started.wait(10000));
-        QTRY_COMPARE_WITH_TIMEOUT(ctl->subtitleTracks().size(), 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ctl->subtitleTracks()->rowCount(), 1, 3000);
 
         // C twice: the engine's own choice on, then off again.
         QCOMPARE(ctl->selectedSubtitleIndex(), -1);
@@ -203,7 +258,7 @@ private Q_SLOTS:
         key(Qt::Key_C);
         QTRY_COMPARE_WITH_TIMEOUT(ctl->selectedSubtitleIndex(), -1, 2000);
 
-        ctl->applyTrackSelection({{"audio", 0}, {"subtitle", 2}});
+        ctl->selectTracks(0, ctl->subtitleTracks()->tracks().at(0).index);
         // Subtitles are drawn under the overlay: let it hide (playing, pointer at rest).
         QTRY_VERIFY_WITH_TIMEOUT(!ctl->controlsVisible(), 3000);
         // The clip is short and a slow machine may be near its end by now:
@@ -237,7 +292,7 @@ private Q_SLOTS:
 
     void overlayHidesAfterThePointerRestsOnlyWhilePlaying()
     {
-        PlayerController *ctl = open({{"url", m_long}, {"title", "Dlouhý"}});
+        PlayerController *ctl = open(localFile(m_long, "Dlouhý"));
         QSignalSpy started(ctl, &PlayerController::started);
         QVERIFY(started.wait(10000));
         QTRY_VERIFY_WITH_TIMEOUT(ctl->playing(), 3000);
@@ -261,16 +316,19 @@ private Q_SLOTS:
 
     void liveZapsWithinTheListAndShowsTheProgramme()
     {
-        const QVariantList channels{QVariantMap{{"name", "ČT1"}, {"url", m_clip}, {"epgId", "ct1"}},
-                                    QVariantMap{{"name", "Nova"}, {"url", m_long}, {"epgId", "nova"}}};
         const int recordsBefore = QCoro::waitFor(WatchedService::instance().getAllWatchedItems()).size();
-        PlayerController *ctl = open({{"url", m_clip}, {"title", "ČT1"}, {"isLive", true}, {"channels", channels},
-                                      {"channelIndex", 0}, {"startPosition", 5}});
+        PlaybackRequest live = localFile(m_clip, "ČT1");
+        live.isLive = true;
+        live.setChannelMaps({QVariantMap{{"name", "ČT1"}, {"url", m_clip}, {"epgId", "ct1"}},
+                             QVariantMap{{"name", "Nova"}, {"url", m_long}, {"epgId", "nova"}}});
+        live.startPosition = 5;
+        PlayerController *ctl = open(live);
+        ChannelZapper *zapper = ctl->zapper();
         QSignalSpy started(ctl, &PlayerController::started);
         QVERIFY(started.wait(10000));
         QVERIFY(ctl->position() < 4.0); // no resume seek in live mode
-        QCOMPARE(ctl->presence().value("state").toString(), QStringLiteral("Živé vysílání"));
-        QTRY_COMPARE_WITH_TIMEOUT(ctl->currentProgramme().value("title").toString(), QStringLiteral("Zprávy"), 3000);
+        QCOMPARE(ctl->presence()->state, QStringLiteral("Živé vysílání"));
+        QTRY_COMPARE_WITH_TIMEOUT(zapper->programmeTitle(), QStringLiteral("Zprávy"), 3000);
         QTest::mouseMove(m_view, QPoint(200, 200));
         QTRY_VERIFY(child("programmeLine") && child("programmeLine")->isVisible());
         QCOMPARE(child("programmeLine")->property("text").toString(), QStringLiteral("Právě běží: Zprávy"));
@@ -278,16 +336,16 @@ private Q_SLOTS:
 
         key(Qt::Key_Up); // first channel: nothing
         QTest::qWait(100);
-        QCOMPARE(ctl->currentChannelIndex(), 0);
+        QCOMPARE(zapper->currentIndex(), 0);
         key(Qt::Key_Down);
-        QTRY_COMPARE(ctl->currentChannelIndex(), 1);
+        QTRY_COMPARE(zapper->currentIndex(), 1);
         QCOMPARE(ctl->currentTitle(), QStringLiteral("Nova"));
         QTRY_VERIFY_WITH_TIMEOUT(!ctl->loading(), 5000);
-        QTRY_VERIFY(ctl->currentProgramme().isEmpty());
+        QTRY_VERIFY(!zapper->hasProgramme());
         QTRY_VERIFY_WITH_TIMEOUT(ctl->duration() > 3600, 5000);
         key(Qt::Key_Down); // last channel: nothing
         QTest::qWait(100);
-        QCOMPARE(ctl->currentChannelIndex(), 1);
+        QCOMPARE(zapper->currentIndex(), 1);
         const double before = ctl->position();
         key(Qt::Key_Left); // no seeking in live mode
         QTest::qWait(300);
@@ -299,9 +357,13 @@ private Q_SLOTS:
 
     void presenceTextsAndSwitchingThemOff()
     {
-        PlayerController *ctl = open({{"url", m_clip}, {"title", "Simpsonovi"}, {"showTmdbId", 456.0},
-                                      {"seasonNumber", 1}, {"episodeNumber", 2}});
-        QCOMPARE(ctl->presence().value("state").toString(), QStringLiteral("S01E02"));
+        discordPost("/admin/discord/frames/clear");
+        PlaybackRequest episode = localFile(m_clip, "Simpsonovi");
+        episode.showTmdbId = 456;
+        episode.seasonNumber = 1;
+        episode.episodeNumber = 2;
+        PlayerController *ctl = open(episode);
+        QCOMPARE(ctl->presence()->state, QStringLiteral("S01E02"));
         QSignalSpy started(ctl, &PlayerController::started);
         QVERIFY(started.wait(10000));
         QVERIFY(QCoro::waitFor(WatchedService::instance().getEpisodeWatchedItem(456, 1, 2)).has_value());
@@ -311,27 +373,161 @@ private Q_SLOTS:
         m_view->grabWindow().save(QDir::tempPath() + "/episode-overlay.png");
         QObject *tracks = m_screen->findChild<QObject *>("trackDialog");
         QMetaObject::invokeMethod(tracks, "open");
-        QTRY_VERIFY(tracks->property("opened").toBool());
+        QTRY_VERIFY(tracks->property("visible").toBool());
         m_view->grabWindow().save(QDir::tempPath() + "/track-dialog.png");
-        m_screen.reset();
         close();
 
+        // Discord got the episode while it played and the menu texts once the
+        // player was left, without a time or images.
+        QJsonArray activities;
+        QTRY_VERIFY_WITH_TIMEOUT((activities = discordActivities()).size() >= 2
+                                     && activities.last().toObject().value("state") == "Prochází menu",
+                                 5000);
+        const auto watching = std::find_if(activities.begin(), activities.end(), [](const QJsonValue &a) {
+            return a.toObject().value("state") == "S01E02";
+        });
+        QVERIFY(watching != activities.end());
+        QCOMPARE(watching->toObject().value("details").toString(), QStringLiteral("Simpsonovi"));
+        const QJsonObject menu = activities.last().toObject();
+        QCOMPARE(menu.value("details").toString(), QStringLiteral("Sleduje Lumovka"));
+        QVERIFY(!menu.contains("timestamps"));
+        QVERIFY(!menu.contains("assets"));
+
+        // Switched off: nothing is published, also not when leaving.
+        discordPost("/admin/discord/frames/clear");
         QCoro::waitFor(SettingsService::instance().setDiscordRpcEnabled(false));
-        ctl = open({{"url", m_clip}, {"title", "Bez presence"}});
-        QVERIFY(ctl->presence().isEmpty());
-        QSignalSpy presence(ctl, &PlayerController::presenceChanged);
+        ctl = open(localFile(m_clip, "Bez presence"));
+        QVERIFY(!ctl->presence());
         ctl->teardown();
-        QCOMPARE(presence.count(), 0);
+        QVERIFY(!ctl->presence());
+        close();
+        QTest::qWait(300);
+        QCOMPARE(discordActivities().size(), 0);
         QCoro::waitFor(SettingsService::instance().setDiscordRpcEnabled(true));
     }
 
     void engineErrorsShowInTheMiddle()
     {
-        PlayerController *ctl = open({{"url", QDir::tempPath() + "/missing.mkv"}, {"title", "Chybí"}});
+        PlayerController *ctl = open(localFile(QDir::tempPath() + "/missing.mkv", "Chybí"));
         QTRY_VERIFY_WITH_TIMEOUT(ctl->errorText().startsWith(QStringLiteral("Chyba: ")), 8000);
         QVERIFY(!ctl->loading());
         QVERIFY(child("errorBox")->isVisible());
         QCOMPARE(PlayerManager::instance().enginesCreated(), 1);
+    }
+
+    // Addresses from playlists, guides, provider pages and API replies are
+    // network addresses only; a local file only when the user chose one.
+    void addressRules_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("localFile");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://files.example/f.mkv?wst=abc" << false << true;
+        QTest::newRow("udp multicast") << "udp://@239.0.0.1:1234" << false << true;
+        QTest::newRow("rtsp") << "rtsp://cam.example/live" << false << true;
+        QTest::newRow("rtmp") << "rtmp://tv.example/app/stream" << false << true;
+        QTest::newRow("file address") << "file:///etc/passwd" << false << false;
+        QTest::newRow("bare path") << "/etc/passwd" << false << false;
+        QTest::newRow("engine protocol") << "av://lavfi:testsrc" << false << false;
+        QTest::newRow("engine protocol, local source") << "av://lavfi:testsrc" << true << false;
+        QTest::newRow("edl") << "edl://%3%/etc" << false << false;
+        QTest::newRow("http without a host") << "http:///etc/passwd" << false << false;
+        QTest::newRow("chosen file") << "/home/user/film.mkv" << true << true;
+        QTest::newRow("chosen file address") << "file:///home/user/film.mkv" << true << true;
+        QTest::newRow("relative path") << "film.mkv" << true << false;
+    }
+    void addressRules()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, localFile);
+        QFETCH(bool, allowed);
+        QCOMPARE(PlaybackRequest::addressProblem(address, localFile).isEmpty(), allowed);
+    }
+
+    void refusedAddressShowsWhyAndOpensNothing()
+    {
+        // A path announced by a remote source, handed over by a QML screen
+        // as a plain object.
+        QQmlComponent component(m_view->engine());
+        component.setData(QStringLiteral("import QtQuick\nimport Lumovka.Playback\n"
+                                         "PlayerScreen { anchors.fill: parent; request: ({url: \"%1\", title: \"Podvrh\"}) }\n")
+                              .arg(m_clip)
+                              .toUtf8(),
+                          QUrl("qrc:/test/refused.qml"));
+        m_screen.reset(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(m_screen, qPrintable(component.errorString()));
+        m_screen->setParentItem(m_view->contentItem());
+        auto *ctl = m_screen->property("controller").value<PlayerController *>();
+        QCOMPARE(ctl->request().title, QStringLiteral("Podvrh"));
+        QVERIFY(!ctl->request().localFile);
+        QTRY_VERIFY(!ctl->loading());
+        QVERIFY2(ctl->errorText().startsWith(QStringLiteral("Chyba: Adresu nelze přehrát")), qPrintable(ctl->errorText()));
+        QVERIFY(child("errorBox")->isVisible());
+        QTest::qWait(700);
+        auto &manager = PlayerManager::instance();
+        QVERIFY(!manager.isInitialized() || !manager.player()->fileLoaded());
+    }
+
+    // Without chapters from the engine ffprobe reads the stream; the address
+    // (with its token) must not be on its command line, where every local
+    // user can read it.
+    void ffprobeNeverSeesTheAddress()
+    {
+        const QString token = QStringLiteral("tajnytoken%1").arg(QCoreApplication::applicationPid());
+        const QString address = qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + "/media/lumovka-episode.mkv?wst=" + token;
+        QStringList commandLines;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] { commandLines += childCommandLines(); });
+        watch.start();
+        const auto chapters = QCoro::waitFor(ChapterProbe::probe(address, false));
+        watch.stop();
+        QVERIFY(!commandLines.isEmpty());
+        for (const QString &line : std::as_const(commandLines)) {
+            QVERIFY2(!line.contains(token) && !line.contains("lumovka-episode"), qPrintable(line));
+            QVERIFY2(line.contains("-protocol_whitelist pipe"), qPrintable(line));
+        }
+        QVERIFY(chapters);
+        QVERIFY(!chapters->isEmpty());
+        QCOMPARE(chapters->first().title, QStringLiteral("Intro"));
+
+        // A chosen local file goes in as standard input, still seekable.
+        commandLines.clear();
+        watch.start();
+        const auto local = QCoro::waitFor(ChapterProbe::probe(m_clip, true));
+        watch.stop();
+        for (const QString &line : std::as_const(commandLines))
+            QVERIFY2(!line.contains("chaptered"), qPrintable(line));
+        QVERIFY(local);
+        QCOMPARE(local->size(), 3);
+        QCOMPARE(local->at(2).title, QStringLiteral("Úvod konce"));
+        QCOMPARE(local->at(2).start(), 8000);
+    }
+
+private:
+    // The command lines of this process's ffprobe children.
+    static QStringList childCommandLines()
+    {
+        QStringList out;
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat("/proc/" + pid + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            // "pid (name) state ppid ...": the name may hold spaces.
+            const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (rest.value(1) != self.toLatin1())
+                continue;
+            QFile cmdline("/proc/" + pid + "/cmdline");
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            // A child that has not yet started ffprobe still shows our own command line.
+            const QString line = QString::fromUtf8(cmdline.readAll()).replace(QChar(0), QChar(' '));
+            if (line.section(' ', 0, 0).endsWith("ffprobe"))
+                out << line;
+        }
+        return out;
     }
 };
 

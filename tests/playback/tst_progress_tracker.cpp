@@ -101,6 +101,49 @@ private Q_SLOTS:
         stop(*t);
     }
 
+    // The start report: the first save of a session, sent to Trakt at once
+    // as a scrobble start. A position of 0 is saved as 1 s; without a
+    // length the percent is 1 for a position above 0 and 0 otherwise.
+    void startReport_data()
+    {
+        QTest::addColumn<double>("position");
+        QTest::addColumn<double>("length");
+        QTest::addColumn<qint64>("savedPosition");
+        QTest::addColumn<double>("percent");
+        QTest::newRow("at the start") << 0.0 << 1200.0 << qint64(1) << 0.0;
+        QTest::newRow("resumed at a quarter") << 300.9 << 1200.0 << qint64(300) << 25.0;
+        QTest::newRow("length unknown, position known") << 42.0 << 0.4 << qint64(42) << 1.0;
+        QTest::newRow("nothing known") << 0.0 << 0.0 << qint64(1) << 0.0;
+    }
+    void startReport()
+    {
+        QFETCH(double, position);
+        QFETCH(double, length);
+        QFETCH(qint64, savedPosition);
+        QFETCH(double, percent);
+        static int episodes = 0;
+        const int episode = 2 + ++episodes;
+        // Long intervals: only the start report writes during the test.
+        PlayerProgressTracker t(10s, 30s);
+        m_position = position;
+        m_duration = length;
+        // The sandbox's Trakt id of the series is 13992.
+        QCoro::waitFor(t.startTrackingEpisode(1399, 1, episode, "Episode", "Game of Thrones", std::nullopt,
+                                              QJsonObject{{"trakt", 13992}}, this->position(), duration()));
+        auto record = [episode] {
+            return QCoro::waitFor(WatchedService::instance().getEpisodeWatchedItem(1399, 1, episode));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(record()->watchedDuration.value_or(-1), savedPosition, 3000);
+        QCOMPARE(record()->progress, percent / 100.0);
+        // The forced sync sends it to Trakt as a start of the episode (the
+        // Trakt client reports at least 1 %).
+        QTRY_COMPARE_WITH_TIMEOUT(SandboxTrakt::scrobbles("start").size(), 1, 5000);
+        const QJsonObject start = SandboxTrakt::scrobbles("start")[0].toObject();
+        QVERIFY(start.value("episode").toObject().value("ids").toObject().contains("trakt"));
+        QCOMPARE(start.value("progress").toDouble(), qMax(1.0, percent));
+        stop(t, true);
+    }
+
     void pauseAtZeroReportsOnePercentAndResumeKeepsSaving()
     {
         auto t = tracker();

@@ -5,17 +5,18 @@
 
 #include "AppProfile.h"
 #include "DiscordPresence.h"
-#include "PlaybackQml.h"
+#include "PlaybackRequest.h"
 #include "PlayerController.h"
-#include "PlayerIntegration.h"
 #include "PlayerProgressTracker.h"
 #include "ProfileService.h"
 #include "SettingsService.h"
 #include "TraktService.h"
+#include "UiEngine.h"
 #include "WatchedService.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -32,6 +33,7 @@ namespace {
 struct PlayArgs
 {
     QVariantMap inputs;
+    PlaybackRequest request;
     QString error;
 };
 
@@ -87,6 +89,12 @@ PlayArgs parse(const QStringList &args)
         const QUrl url = QUrl::fromUserInput(in.value("url").toString());
         in["title"] = url.fileName().isEmpty() ? in.value("url").toString() : url.fileName();
     }
+    out.request = PlaybackRequest::fromMap(in);
+    // A path typed here is a file the user chose on this computer.
+    const QUrl typed(out.request.url);
+    out.request.localFile = typed.isRelative() || typed.isLocalFile();
+    if (out.request.localFile && typed.isRelative())
+        out.request.url = QFileInfo(out.request.url).absoluteFilePath();
     return out;
 }
 
@@ -114,13 +122,11 @@ QCoro::Task<int> play(QStringList args)
         co_await profiles.selectProfile(profile);
     }
 
-    auto presence = std::make_unique<DiscordPresence>();
-    PlayerIntegration::setPresenceClient(presence.get());
-    presence->connect().then([](bool) {});
+    DiscordPresence::instance().connect().then([](bool) {});
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QQmlApplicationEngine engine;
-    PlaybackQml::registerModule(engine);
+    lumovka::ui::prepareEngine(engine);
     QQmlComponent windowComponent(&engine);
     windowComponent.setData(R"(
         import QtQuick
@@ -136,7 +142,8 @@ QCoro::Task<int> play(QStringList args)
                             QUrl(QStringLiteral("qrc:/lumovka-cli/screen.qml")));
     if (!screenComponent.isReady())
         co_return Cli::fail(screenComponent.errorString());
-    std::unique_ptr<QObject> screenObject(screenComponent.createWithInitialProperties(parsed.inputs));
+    std::unique_ptr<QObject> screenObject(
+        screenComponent.createWithInitialProperties({{QStringLiteral("request"), QVariant::fromValue(parsed.request)}}));
     auto *screen = qobject_cast<QQuickItem *>(screenObject.get());
     if (!screen)
         co_return Cli::fail(screenComponent.errorString());
@@ -156,8 +163,7 @@ QCoro::Task<int> play(QStringList args)
     window.reset();
     if (tracking)
         co_await qCoro(&tracker, &PlayerProgressTracker::trackingStopped, std::chrono::seconds(10));
-    PlayerIntegration::setPresenceClient(nullptr);
-    QJsonObject result{{"url", parsed.inputs.value("url").toString()},
+    QJsonObject result{{"url", parsed.request.url},
                        {"position", position},
                        {"duration", duration},
                        {"tracked", tracking},

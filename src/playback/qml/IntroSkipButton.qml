@@ -1,41 +1,35 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Lumovka.Ui
 
 // "PŘESKOČIT INTRO": jumps over the opening sequence.
-AbstractButton {
+FocusableItem {
     id: control
-    property color accent: "#E53935"
-    focusPolicy: Qt.StrongFocus
-    hoverEnabled: true
-    implicitHeight: 52
-    implicitWidth: row.implicitWidth + 40
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
-    background: Rectangle {
-        radius: 10
-        color: control.hovered ? Qt.lighter(control.accent, 1.15) : control.accent
-        border.width: control.activeFocus ? 3 : 0
-        border.color: "white"
+    width: row.implicitWidth + 40
+    height: 52
+    Accessible.name: "PŘESKOČIT INTRO"
+    Rectangle {
+        anchors.fill: parent
+        radius: control.radius
+        color: Theme.primary
     }
-    contentItem: Item {
-        Row {
-            id: row
-            anchors.centerIn: parent
-            spacing: 10
-            PlayerIcon {
-                name: "skip"
-                width: 24
-                height: 24
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                text: "PŘESKOČIT INTRO"
-                color: "white"
-                font.pixelSize: 17
-                font.bold: true
-                font.letterSpacing: 1
-                anchors.verticalCenter: parent.verticalCenter
-            }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 10
+        PlayerIcon {
+            name: "skip"
+            color: Theme.onPrimary
+            width: 24
+            height: 24
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: "PŘESKOČIT INTRO"
+            color: Theme.onPrimary
+            font.pixelSize: 17
+            font.bold: true
+            font.letterSpacing: 1
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 }

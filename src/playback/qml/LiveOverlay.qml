@@ -1,15 +1,16 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumovka.Ui
+import Lumovka.Playback
 
 // Channel, programme and zapping controls over a live channel.
 Item {
     id: overlay
-    required property var controller
+    required property PlayerController controller
     required property Item videoSource
-    property color accent: "#E53935"
-    readonly property var programme: controller.currentProgramme
-    readonly property bool hasProgramme: programme.title !== undefined
+    readonly property ChannelZapper zapper: controller.zapper
+    readonly property bool hasProgramme: zapper.hasProgramme
     signal openTracks()
     signal leave()
 
@@ -64,6 +65,7 @@ Item {
             Text {
                 objectName: "channelName"
                 text: overlay.controller.currentTitle.toUpperCase()
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 30
                 font.bold: true
@@ -71,7 +73,8 @@ Item {
             Text {
                 objectName: "programmeLine"
                 visible: overlay.hasProgramme
-                text: "Právě běží: " + (overlay.programme.title || "")
+                text: "Právě běží: " + overlay.zapper.programmeTitle
+                textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.85)
                 font.pixelSize: 18
             }
@@ -108,8 +111,8 @@ Item {
             text: "Předchozí"
             iconName: "up"
             anchors.verticalCenter: parent.verticalCenter
-            enabled: overlay.controller.currentChannelIndex > 0
-            onClicked: overlay.controller.switchChannel(overlay.controller.currentChannelIndex - 1)
+            enabled: overlay.zapper.hasPrevious
+            onActivated: overlay.controller.switchChannel(overlay.zapper.currentIndex - 1)
         }
         CircleButton {
             objectName: "playButton"
@@ -123,8 +126,8 @@ Item {
             text: "Následující"
             iconName: "down"
             anchors.verticalCenter: parent.verticalCenter
-            enabled: overlay.controller.currentChannelIndex < overlay.controller.channels.length - 1
-            onClicked: overlay.controller.switchChannel(overlay.controller.currentChannelIndex + 1)
+            enabled: overlay.zapper.hasNext
+            onActivated: overlay.controller.switchChannel(overlay.zapper.currentIndex + 1)
         }
     }
 
@@ -141,7 +144,7 @@ Item {
             spacing: 16
             Text {
                 objectName: "programmeStart"
-                text: overlay.hasProgramme ? overlay.controller.formatClock(overlay.programme.start) : ""
+                text: overlay.hasProgramme ? overlay.controller.formatClock(overlay.zapper.programmeStart) : ""
                 color: "white"
                 font.pixelSize: 16
             }
@@ -151,22 +154,23 @@ Item {
                 radius: 3
                 color: Qt.rgba(1, 1, 1, 0.25)
                 Rectangle {
-                    width: parent.width * Math.max(0, Math.min(1, overlay.programme.progress || 0))
+                    width: parent.width * Math.max(0, Math.min(1, overlay.zapper.programmeProgress))
                     height: parent.height
                     radius: 3
-                    color: overlay.accent
+                    color: Theme.primary
                 }
             }
             Text {
                 objectName: "programmeEnd"
-                text: overlay.hasProgramme ? overlay.controller.formatClock(overlay.programme.end) : ""
+                text: overlay.hasProgramme ? overlay.controller.formatClock(overlay.zapper.programmeEnd) : ""
                 color: "white"
                 font.pixelSize: 16
             }
         }
         Text {
-            visible: (overlay.programme.description || "") !== ""
-            text: overlay.programme.description || ""
+            visible: overlay.zapper.programmeDescription !== ""
+            text: overlay.zapper.programmeDescription
+            textFormat: Text.PlainText
             color: Qt.rgba(1, 1, 1, 0.75)
             font.pixelSize: 16
             wrapMode: Text.WordWrap

@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumovka.Ui
+import Lumovka.Playback
 
 // Information and controls over a film, an episode or a file.
 Item {
     id: overlay
-    required property var controller
+    required property PlayerController controller
     required property Item videoSource
-    property color accent: "#E53935"
+    readonly property playbackRequest request: controller.request
     signal openTracks()
     signal openChapters()
     signal leave()
@@ -92,11 +94,11 @@ Item {
                 radius: width / 2
                 color: "transparent"
                 border.width: 6
-                border.color: Qt.rgba(0.9, 0.22, 0.21, 0.25)
+                border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.25)
             }
             Rectangle {
                 width: 14; height: 14; radius: 7
-                color: "#E53935"
+                color: Theme.primary
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: -1
             }
@@ -120,8 +122,8 @@ Item {
             Image {
                 id: poster
                 objectName: "poster"
-                visible: overlay.controller.posterUrl !== "" && status !== Image.Error
-                source: overlay.controller.posterUrl
+                visible: overlay.request.posterUrl !== "" && status !== Image.Error
+                source: overlay.request.posterUrl
                 Layout.preferredHeight: Math.min(180, overlay.height * 0.25)
                 Layout.preferredWidth: Layout.preferredHeight * 2 / 3
                 fillMode: Image.PreserveAspectCrop
@@ -133,8 +135,8 @@ Item {
                 Layout.alignment: Qt.AlignBottom
                 spacing: 6
                 Image {
-                    visible: overlay.controller.logoUrl !== ""
-                    source: overlay.controller.logoUrl
+                    visible: overlay.request.logoUrl !== ""
+                    source: overlay.request.logoUrl
                     Layout.preferredHeight: 72
                     Layout.maximumWidth: 360
                     fillMode: Image.PreserveAspectFit
@@ -142,8 +144,9 @@ Item {
                 }
                 Text {
                     objectName: "titleText"
-                    visible: overlay.controller.logoUrl === ""
+                    visible: overlay.request.logoUrl === ""
                     text: overlay.controller.currentTitle.toUpperCase()
+                    textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 34
                     font.bold: true
@@ -153,17 +156,19 @@ Item {
                 }
                 Text {
                     objectName: "episodeLine"
-                    visible: overlay.controller.seasonNumber >= 0 && overlay.controller.episodeNumber >= 0
-                    text: "S" + overlay.controller.seasonNumber + " : E" + overlay.controller.episodeNumber
-                          + " \"" + overlay.controller.episodeTitle + "\""
+                    visible: overlay.request.seasonNumber >= 0 && overlay.request.episodeNumber >= 0
+                    text: "S" + overlay.request.seasonNumber + " : E" + overlay.request.episodeNumber
+                          + " \"" + overlay.request.episodeTitle + "\""
+                    textFormat: Text.PlainText
                     color: Qt.rgba(1, 1, 1, 0.9)
                     font.pixelSize: 20
                     Layout.fillWidth: true
                     elide: Text.ElideRight
                 }
                 Text {
-                    visible: overlay.controller.overview !== ""
-                    text: overlay.controller.overview
+                    visible: overlay.request.overview !== ""
+                    text: overlay.request.overview
+                    textFormat: Text.PlainText
                     color: Qt.rgba(1, 1, 1, 0.75)
                     font.pixelSize: 16
                     wrapMode: Text.WordWrap
@@ -178,7 +183,7 @@ Item {
                 spacing: 12
                 OverlayAction {
                     objectName: "chaptersAction"
-                    visible: overlay.controller.chapters.length > 0
+                    visible: overlay.controller.chapters.count > 0
                     text: "Kapitoly"
                     iconName: "chapters"
                     onClicked: overlay.openChapters()
@@ -195,7 +200,6 @@ Item {
         SeekBar {
             Layout.fillWidth: true
             controller: overlay.controller
-            accent: overlay.accent
         }
     }
 }

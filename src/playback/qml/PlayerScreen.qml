@@ -1,31 +1,15 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Lumovka.Ui
 import Lumovka.Playback
 
-// The full-window player page. Give it the inputs as properties; it emits
-// closed() when the user leaves (the navigator then pops it).
+// The full-window player page. Give it a PlaybackRequest; it emits closed()
+// when the user leaves (the navigator then pops it).
 FocusScope {
     id: root
     objectName: "playerScreen"
 
-    property string url
-    property string title
-    property string logoUrl
-    property string showTitle
-    property int seasonNumber: -1
-    property int episodeNumber: -1
-    property string episodeTitle
-    property double movieTmdbId: 0
-    property double showTmdbId: 0
-    property int startPosition: 0
-    property string posterUrl
-    property string overview
-    property var traktIds: ({})
-    property bool isLive: false
-    property var channels: []
-    property int channelIndex: 0
-    property color accent: "#E53935"
-
+    required property playbackRequest request
     readonly property alias controller: ctl
     signal closed()
 
@@ -33,22 +17,7 @@ FocusScope {
 
     PlayerController {
         id: ctl
-        url: root.url
-        title: root.title
-        logoUrl: root.logoUrl
-        showTitle: root.showTitle
-        seasonNumber: root.seasonNumber
-        episodeNumber: root.episodeNumber
-        episodeTitle: root.episodeTitle
-        movieTmdbId: root.movieTmdbId
-        showTmdbId: root.showTmdbId
-        startPosition: root.startPosition
-        posterUrl: root.posterUrl
-        overview: root.overview
-        traktIds: root.traktIds
-        isLive: root.isLive
-        channels: root.channels
-        channelIndex: root.channelIndex
+        request: root.request
         videoHost: videoHost
         onLeaveRequested: root.closed()
     }
@@ -117,7 +86,7 @@ FocusScope {
         objectName: "overlay"
         anchors.fill: parent
         active: root.overlayPresent
-        sourceComponent: root.isLive ? liveOverlay : mediaOverlay
+        sourceComponent: ctl.request.isLive ? liveOverlay : mediaOverlay
         opacity: active ? 1 : 0
     }
 
@@ -126,7 +95,6 @@ FocusScope {
         MediaOverlay {
             controller: ctl
             videoSource: videoHost
-            accent: root.accent
             onOpenTracks: trackDialog.open()
             onOpenChapters: chaptersDialog.open()
             onLeave: ctl.requestLeave()
@@ -137,7 +105,6 @@ FocusScope {
         LiveOverlay {
             controller: ctl
             videoSource: videoHost
-            accent: root.accent
             onOpenTracks: trackDialog.open()
             onLeave: ctl.requestLeave()
         }
@@ -146,13 +113,12 @@ FocusScope {
     IntroSkipButton {
         id: introButton
         objectName: "introSkipButton"
-        visible: !root.isLive && ctl.introChapterIndex >= 0 && !ctl.buffering && !ctl.completed
-        accent: root.accent
+        visible: !ctl.request.isLive && ctl.introChapterIndex >= 0 && !ctl.buffering && !ctl.completed
         anchors.right: parent.right
         anchors.rightMargin: 48
         anchors.bottom: parent.bottom
         anchors.bottomMargin: ctl.controlsVisible ? 220 : 120
-        onClicked: ctl.skipIntro()
+        onActivated: ctl.skipIntro()
     }
 
     BusyIndicator {
@@ -176,7 +142,8 @@ FocusScope {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, root.width - 112)
             text: ctl.errorText
-            color: "#FF5252"
+            textFormat: Text.PlainText
+            color: Theme.error
             font.pixelSize: 18
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
@@ -186,20 +153,12 @@ FocusScope {
     TrackDialog {
         id: trackDialog
         objectName: "trackDialog"
-        parent: root
         controller: ctl
-        accent: root.accent
-        onSelected: selection => ctl.applyTrackSelection(selection)
-        onClosed: root.forceActiveFocus()
     }
 
     ChaptersDialog {
         id: chaptersDialog
         objectName: "chaptersDialog"
-        parent: root
         controller: ctl
-        accent: root.accent
-        onChosen: index => ctl.selectChapter(index)
-        onClosed: root.forceActiveFocus()
     }
 }

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumovka.Ui
+import Lumovka.Playback
 
 // Position slider with the elapsed and total time under it. Dragging only
 // moves the shown position; releasing seeks.
 ColumnLayout {
     id: bar
-    required property var controller
-    property color accent: "#E53935"
+    required property PlayerController controller
     spacing: 2
 
     readonly property int total: Math.max(1, Math.floor(controller.duration))
@@ -44,7 +45,7 @@ ColumnLayout {
                 width: slider.visualPosition * parent.width
                 height: parent.height
                 radius: height / 2
-                color: bar.accent
+                color: Theme.primary
             }
         }
         handle: Rectangle {

@@ -1,10 +1,10 @@
 import QtQuick
+import Lumovka.Playback
 
 // The engine's current subtitle lines, drawn with the user's subtitle style.
 Item {
     id: view
-    required property var controller
-    readonly property var lines: controller.subtitleText === "" ? [] : controller.subtitleText.split("\n")
+    required property PlayerController controller
 
     Column {
         id: column
@@ -15,7 +15,7 @@ Item {
         anchors.margins: view.controller.subtitlePadding
         spacing: 0
         Repeater {
-            model: view.lines
+            model: view.controller.subtitleLines
             delegate: Item {
                 required property string modelData
                 width: column.width

@@ -1,22 +1,24 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Lumovka.Ui
 
 // One radio choice of the track dialog.
-AbstractButton {
+FocusableItem {
     id: control
+    property string text
     property bool selected: false
-    property color accent: "#E53935"
-    hoverEnabled: true
-    implicitHeight: 52
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
-    background: Rectangle {
-        radius: 8
-        color: control.hovered || control.activeFocus ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-        border.width: control.visualFocus ? 2 : 0
-        border.color: "white"
+    height: 52
+    radius: 8
+    focusScale: 1.0
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Rectangle {
+        anchors.fill: parent
+        radius: control.radius
+        color: control.activeFocus ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
     }
-    contentItem: Row {
+    Row {
+        anchors.fill: parent
         spacing: 14
         leftPadding: 12
         Rectangle {
@@ -24,17 +26,18 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             color: "transparent"
             border.width: 2
-            border.color: control.selected ? control.accent : Qt.rgba(1, 1, 1, 0.6)
+            border.color: control.selected ? Theme.primary : Qt.rgba(1, 1, 1, 0.6)
             Rectangle {
                 anchors.centerIn: parent
                 width: 12; height: 12; radius: 6
-                color: control.accent
+                color: Theme.primary
                 visible: control.selected
             }
         }
         Text {
             text: control.text
-            color: "white"
+            textFormat: Text.PlainText
+            color: Theme.onSurface
             font.pixelSize: 17
             anchors.verticalCenter: parent.verticalCenter
         }

@@ -1,64 +1,71 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import QtQuick.Layouts
+import Lumovka.Ui
+import Lumovka.Playback
 
-// Audio track, subtitle track and subtitle style. Choosing a track closes
-// the dialog with {"audio": index, "subtitle": index}.
-Popup {
+// Audio track, subtitle track and subtitle style. Choosing a track applies
+// it and closes the dialog.
+ModalDialog {
     id: dialog
-    required property var controller
-    property color accent: "#E53935"
-    signal selected(var selection)
+    required property PlayerController controller
+    property int currentTab: 0
 
-    modal: true
-    focus: true
-    anchors.centerIn: T.Overlay.overlay
-    width: Math.max(320, (parent ? parent.width : 800) * 0.8 - 0)
-    height: Math.max(240, (parent ? parent.height : 600) * 0.8)
-    padding: 24
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    background: Rectangle { color: "#1E1E1E"; radius: 16; border.color: Qt.rgba(1, 1, 1, 0.08) }
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    contentWidth: Math.max(320, Math.min(width * 0.8, width - 64) - 48)
 
     function choose(audio, subtitle) {
-        selected({ "audio": audio, "subtitle": subtitle })
         close()
+        controller.selectTracks(audio, subtitle)
     }
 
-    contentItem: ColumnLayout {
+    Column {
+        width: dialog.contentWidth
         spacing: 16
-        TabBar {
+
+        Row {
             id: tabs
             objectName: "trackTabs"
-            Layout.fillWidth: true
-            background: Rectangle { color: "transparent" }
+            spacing: 8
             Repeater {
-                model: [{ "text": "Zvuk", "icon": "audio" }, { "text": "Titulky", "icon": "subtitles" },
-                        { "text": "Nastavení", "icon": "settings" }]
-                delegate: TabButton {
-                    required property var modelData
+                model: ListModel {
+                    ListElement { label: "Zvuk"; icon: "audio" }
+                    ListElement { label: "Titulky"; icon: "subtitles" }
+                    ListElement { label: "Nastavení"; icon: "settings" }
+                }
+                delegate: FocusableItem {
+                    id: tab
                     required property int index
-                    text: modelData.text
-                    implicitHeight: 52
-                    background: Rectangle {
-                        color: tabs.currentIndex === index ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                    required property string label
+                    required property string icon
+                    readonly property bool current: dialog.currentTab === index
+                    width: tabRow.implicitWidth + 32
+                    height: 52
+                    radius: 8
+                    focusScale: 1.0
+                    Accessible.name: label
+                    Accessible.role: Accessible.PageTab
+                    tapAction: function() { dialog.currentTab = tab.index }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: tab.radius
+                        color: tab.current ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
                         Rectangle {
                             anchors.bottom: parent.bottom
                             width: parent.width
                             height: 3
-                            color: tabs.currentIndex === index ? dialog.accent : "transparent"
+                            color: tab.current ? Theme.primary : "transparent"
                         }
                     }
-                    contentItem: Row {
+                    Row {
+                        id: tabRow
+                        anchors.centerIn: parent
                         spacing: 8
-                        leftPadding: 12
-                        PlayerIcon { name: modelData.icon; width: 22; height: 22; anchors.verticalCenter: parent.verticalCenter }
+                        PlayerIcon { name: tab.icon; width: 22; height: 22; anchors.verticalCenter: parent.verticalCenter }
                         Text {
-                            text: modelData.text
-                            color: "white"
+                            text: tab.label
+                            color: Theme.onSurface
                             font.pixelSize: 17
-                            font.bold: tabs.currentIndex === index
+                            font.bold: tab.current
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
@@ -67,79 +74,106 @@ Popup {
         }
 
         StackLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            currentIndex: tabs.currentIndex
+            width: parent.width
+            height: Math.max(160, dialog.height * 0.8 - 200)
+            currentIndex: dialog.currentTab
 
             // Zvuk
-            ColumnLayout {
+            Column {
                 spacing: 8
-                Text { text: "Zvuková stopa"; color: "white"; font.pixelSize: 20; font.bold: true }
+                Text { text: "Zvuková stopa"; color: Theme.onSurface; font.pixelSize: 20; font.bold: true }
                 ListView {
                     objectName: "audioList"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
+                    width: parent.width
+                    height: parent.height - 40
                     clip: true
-                    model: dialog.controller.audioTracks.filter(t => t.name !== "")
+                    model: dialog.controller.audioTracks
                     delegate: TrackChoice {
-                        required property var modelData
+                        required property int trackIndex
+                        required property string name
                         width: ListView.view.width
-                        text: modelData.name
-                        selected: modelData.index === dialog.controller.selectedAudioIndex
-                        accent: dialog.accent
-                        onClicked: dialog.choose(modelData.index, dialog.controller.selectedSubtitleIndex)
+                        text: name
+                        selected: trackIndex === dialog.controller.selectedAudioIndex
+                        tapAction: function() { dialog.choose(trackIndex, dialog.controller.selectedSubtitleIndex) }
                     }
                 }
             }
 
             // Titulky
-            ColumnLayout {
+            Column {
                 spacing: 8
-                Text { text: "Titulky"; color: "white"; font.pixelSize: 20; font.bold: true }
+                Text { text: "Titulky"; color: Theme.onSurface; font.pixelSize: 20; font.bold: true }
+                TrackChoice {
+                    objectName: "noSubtitles"
+                    width: parent.width
+                    text: "Žádné titulky"
+                    selected: dialog.controller.selectedSubtitleIndex === -1
+                    tapAction: function() { dialog.choose(dialog.controller.selectedAudioIndex, -1) }
+                }
                 ListView {
                     objectName: "subtitleList"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
+                    width: parent.width
+                    height: parent.height - 100
                     clip: true
-                    model: [{ "index": -1, "name": "Žádné titulky" }].concat(
-                               dialog.controller.subtitleTracks.filter(t => t.name !== ""))
+                    model: dialog.controller.subtitleTracks
                     delegate: TrackChoice {
-                        required property var modelData
+                        required property int trackIndex
+                        required property string name
                         width: ListView.view.width
-                        text: modelData.name
-                        selected: modelData.index === dialog.controller.selectedSubtitleIndex
-                        accent: dialog.accent
-                        onClicked: dialog.choose(dialog.controller.selectedAudioIndex, modelData.index)
+                        text: name
+                        selected: trackIndex === dialog.controller.selectedSubtitleIndex
+                        tapAction: function() { dialog.choose(dialog.controller.selectedAudioIndex, trackIndex) }
                     }
                 }
             }
 
             // Nastavení
-            ColumnLayout {
+            Column {
                 spacing: 20
-                RowLayout {
-                    Layout.fillWidth: true
+                Row {
                     spacing: 16
-                    Text { text: "Velikost písma"; color: "white"; font.pixelSize: 18; Layout.preferredWidth: 180 }
-                    Slider {
-                        id: sizeSlider
-                        objectName: "fontSizeSlider"
-                        Layout.fillWidth: true
-                        from: 10
-                        to: 50
-                        value: dialog.controller.subtitleFontSize
-                        onMoved: dialog.controller.setSubtitleFontSize(value)
+                    width: parent.width
+                    Text {
+                        text: "Velikost písma"; color: Theme.onSurface; font.pixelSize: 18; width: 180
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    // Left and Right change the size by one while focused.
+                    FocusableItem {
+                        id: sizeControl
+                        width: parent.width - 180 - 40 - 32
+                        height: 40
+                        radius: 8
+                        focusScale: 1.0
+                        Accessible.name: "Velikost písma"
+                        Accessible.role: Accessible.Slider
+                        function step(delta) {
+                            const size = Math.round(dialog.controller.subtitleFontSize) + delta
+                            dialog.controller.setSubtitleFontSize(Math.max(10, Math.min(50, size)))
+                        }
+                        Keys.onLeftPressed: step(-1)
+                        Keys.onRightPressed: step(1)
+                        Slider {
+                            id: sizeSlider
+                            objectName: "fontSizeSlider"
+                            anchors.fill: parent
+                            from: 10
+                            to: 50
+                            focusPolicy: Qt.NoFocus
+                            value: dialog.controller.subtitleFontSize
+                            onMoved: dialog.controller.setSubtitleFontSize(value)
+                        }
                     }
                     Text {
                         text: Math.round(dialog.controller.subtitleFontSize)
-                        color: "white"
+                        color: Theme.onSurface
                         font.pixelSize: 18
-                        Layout.preferredWidth: 40
+                        width: 40
+                        anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                RowLayout {
+                Row {
                     spacing: 16
-                    Text { text: "Barva písma"; color: "white"; font.pixelSize: 18; Layout.preferredWidth: 180 }
+                    Text { text: "Barva písma"; color: Theme.onSurface; font.pixelSize: 18; width: 180 }
                     Rectangle {
                         objectName: "textColourSwatch"
                         width: 40; height: 40; radius: 6
@@ -147,9 +181,9 @@ Popup {
                         border.color: Qt.rgba(1, 1, 1, 0.4)
                     }
                 }
-                RowLayout {
+                Row {
                     spacing: 16
-                    Text { text: "Barva pozadí"; color: "white"; font.pixelSize: 18; Layout.preferredWidth: 180 }
+                    Text { text: "Barva pozadí"; color: Theme.onSurface; font.pixelSize: 18; width: 180 }
                     Rectangle {
                         objectName: "backgroundColourSwatch"
                         width: 40; height: 40; radius: 6
@@ -157,7 +191,6 @@ Popup {
                         border.color: Qt.rgba(1, 1, 1, 0.4)
                     }
                 }
-                Item { Layout.fillHeight: true }
             }
         }
     }

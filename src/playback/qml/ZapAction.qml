@@ -1,26 +1,23 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Lumovka.Ui
 
 // A focusable channel action (previous / next) of the live overlay.
-AbstractButton {
+FocusableItem {
     id: control
+    property string text
     property string iconName: "up"
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
-    implicitWidth: 120
-    implicitHeight: 96
+    width: 120
+    height: 96
+    radius: 16
     opacity: enabled ? 1.0 : 0.4
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
-    background: Rectangle {
-        radius: 16
-        color: Qt.rgba(1, 1, 1, control.hovered || control.activeFocus ? 0.22 : 0.1)
-        border.width: control.activeFocus ? 3 : 0
-        border.color: "white"
-        scale: control.activeFocus ? 1.06 : 1.0
-        Behavior on scale { NumberAnimation { duration: 120 } }
+    Accessible.name: text
+    Rectangle {
+        anchors.fill: parent
+        radius: control.radius
+        color: Qt.rgba(1, 1, 1, control.activeFocus ? 0.22 : 0.1)
     }
-    contentItem: Column {
+    Column {
+        anchors.fill: parent
         spacing: 4
         topPadding: 10
         PlayerIcon {
