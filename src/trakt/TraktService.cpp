@@ -77,12 +77,7 @@ QByteArray TraktService::Response::header(const QByteArray &name) const
 
 TraktService &TraktService::instance()
 {
-    static TraktService *service = [] {
-        auto *shared = new TraktService;
-        // The watched service sends its outbound queue through the shared client.
-        WatchedService::instance().setTraktClient(shared);
-        return shared;
-    }();
+    static TraktService *service = new TraktService;
     return *service;
 }
 

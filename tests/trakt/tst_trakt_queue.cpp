@@ -1,5 +1,6 @@
 // The outbound queue sent to the sandbox Trakt by the watched service.
 #include "AppConfig.h"
+#include "AppWiring.h"
 #include "TraktService.h"
 #include "TraktTestSupport.h"
 #include "WatchedService.h"
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(!Sandbox::base().isEmpty());
+        AppWiring::wire();
         QCOMPARE(m_svc.traktClient(), static_cast<WatchedTraktClient *>(&m_trakt));
         TestSupport::LogCapture::start();
     }
