@@ -62,8 +62,9 @@ private slots:
     {
         AppWiring::wire();
         QCoro::waitFor(SettingsService::instance().init());
-        Navigation::instance().setRoute(
-            "/test/two-rows", QUrl::fromLocalFile(qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/ui/qml/TwoRows.qml"));
+        const QString fixtures = qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/ui/qml/";
+        Navigation::instance().setRoute("/test/two-rows", QUrl::fromLocalFile(fixtures + "TwoRows.qml"));
+        Navigation::instance().setRoute("/test/poster-rules", QUrl::fromLocalFile(fixtures + "PosterRules.qml"));
     }
 
     void cleanup() { w.reset(); }
@@ -365,6 +366,50 @@ private slots:
         key(Qt::Key_Return);
         QTRY_COMPARE(message(), QStringLiteral("Logfile nebyl nalezen."));
         QCoro::waitFor(SettingsService::instance().setDebugMode(false));
+    }
+
+    // The card of each row item: a poster path gives its w342 image; a film
+    // or series with a TMDB id gets the poster from its details (none while
+    // the request runs or when it fails) and opens its page by that id;
+    // anything else is a card without image and without action.
+    void posterCardRules()
+    {
+        if (qEnvironmentVariable("LUMOVKA_SANDBOX_BASE").isEmpty())
+            QSKIP("needs the sandbox");
+        const QString fixtures = qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/ui/qml/";
+        Navigation::instance().setRoute("/movie", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
+        Navigation::instance().setRoute("/tv", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
+        writeProfiles(1);
+        load("profiles");
+        openRoute("/test/poster-rules");
+        QQuickItem *row = find("rulesRow");
+        auto card = [&](int i) { return findIn(row, QStringLiteral("posterCard_%1").arg(i)); };
+        auto image = [&](int i) { return card(i)->property("imageUrl"); };
+        const QString w342 = qEnvironmentVariable("LUMOVKA_TMDB_IMAGE_BASE") + "w342";
+        QCOMPARE(image(0).toString(), w342 + "/plakat.jpg");
+        QTRY_VERIFY_WITH_TIMEOUT(image(1).toString().startsWith(w342 + "/") && image(1).toString().size() > w342.size() + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(image(2).toString().startsWith(w342 + "/") && image(2).toString().size() > w342.size() + 1, 10000);
+        QTest::qWait(500); // the unknown film's request has failed by now
+        for (int i : {3, 4})
+            QVERIFY2(image(i).isNull() || !image(i).isValid(), qPrintable(image(i).toString()));
+        shot("poster-rules");
+
+        // Activation: film, series, failed film and slug-only series open
+        // their pages with the right id; the fourth card does nothing.
+        const QList<QPair<int, QVariant>> opens{{0, 5}, {1, 12103}, {2, 1396}, {4, 987654321}, {5, "slug-f"}};
+        for (const auto &[index, id] : opens) {
+            card(index)->forceActiveFocus();
+            key(Qt::Key_Return);
+            QTRY_COMPARE(top()->objectName(), QStringLiteral("detailStub"));
+            QCOMPARE(top()->property("tmdbId"), id);
+            key(Qt::Key_Escape);
+            QTRY_COMPARE(top()->objectName(), QStringLiteral("posterRules"));
+            QTRY_VERIFY(!navBusy());
+        }
+        card(3)->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTest::qWait(100);
+        QCOMPARE(top()->objectName(), QStringLiteral("posterRules"));
     }
 };
 
