@@ -9,6 +9,9 @@
 #include "UiTestSupport.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <algorithm>
+#include <functional>
 #include <QtTest>
 
 using uitest::findIn;
@@ -173,6 +176,39 @@ private slots:
         QFETCH(QString, phase);
         QFETCH(QString, text);
         QCOMPARE(ProfileImport::statusFor(phase, 3, 7), text);
+    }
+
+    // Names come from Trakt: markup in them is shown as text and never
+    // fetches anything.
+    void namesAreShownAsPlainText()
+    {
+        const QString marked = QStringLiteral("<b>Jana</b><img src=\"%1/markup/fetched.png\">")
+                                   .arg(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE"));
+        const QJsonArray list{QJsonObject{{"id", "marked"}, {"name", marked}, {"createdAt", "2026-01-01T10:00:00"},
+                                          {"traktUsername", "jana"}}};
+        QFile file(ProfileService::instance().profilesFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(list).toJson());
+        file.close();
+        w.load("profiles");
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = find("profileCard_" + marked)));
+        QTest::qWait(500);
+        w.shot("profiles-markup-name");
+        QNetworkAccessManager nam;
+        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(
+            QUrl(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + "/admin/requests?path=markup"))));
+        QSignalSpy done(reply.get(), &QNetworkReply::finished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(QJsonDocument::fromJson(reply->readAll()).array().size(), 0);
+        // The name under the card is the raw text in plain-text format.
+        std::function<bool(QQuickItem *)> plain = [&](QQuickItem *item) {
+            if (item->property("text").toString() == marked && item->property("textFormat").toInt() == Qt::PlainText)
+                return true;
+            const auto children = item->childItems();
+            return std::any_of(children.begin(), children.end(), plain);
+        };
+        QVERIFY(plain(card));
     }
 };
 
