@@ -142,6 +142,10 @@ QCoro::Task<std::optional<QString>> ProfileService::currentProfilePath()
 QCoro::Task<void> ProfileService::selectProfile(AppProfile profile)
 {
     m_current = profile;
+    // No Trakt traffic while the participants switch: the previous
+    // profile's tokens must not carry the new profile's data.
+    if (m_trakt)
+        m_trakt->setTokens(std::nullopt, std::nullopt);
     const QString folder = folderFor(profile);
     QDir().mkpath(folder);
     qInfo().noquote() << "[ProfileService] Switching to profile: " + profile.name + " at " + folder;

@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <memory>
+
 class WiringTest : public QObject
 {
     Q_OBJECT
@@ -79,6 +81,14 @@ private slots:
         QCoro::waitFor(WatchedService::instance().createOrUpdateMovieItem(QStringLiteral("Bedřichův film"), 202));
         QCOMPARE(LiveTvService::instance().databasePath(), QDir(bedrichFolder).filePath("epg.db"));
 
+        // A step registered after the wiring runs inside the switch: no
+        // Trakt tokens are active there, neither the old nor the new ones.
+        auto loggedInDuringSwitch = std::make_shared<QList<bool>>();
+        ProfileService::instance().addSwitchHandler([loggedInDuringSwitch](const QString &) -> QCoro::Task<void> {
+            loggedInDuringSwitch->append(TraktService::instance().isAuthenticated());
+            co_return;
+        });
+
         QList<Seen> seen;
         int reads = 0;
         connect(&ProfileService::instance(), &ProfileService::currentProfileChanged, this, [&] {
@@ -103,6 +113,7 @@ private slots:
         disconnect(&ProfileService::instance(), &ProfileService::currentProfileChanged, this, nullptr);
 
         QCOMPARE(seen.size(), 2);
+        QCOMPARE(*loggedInDuringSwitch, (QList<bool>{false, false}));
         const Seen &anna = seen.at(0);
         QVERIFY2(anna.settingsPath.startsWith(annaFolder), qPrintable(anna.settingsPath));
         QVERIFY(anna.audioExclusive);
