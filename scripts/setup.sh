@@ -18,6 +18,7 @@ PACKAGES=(
   ffmpeg xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 mesa-utils
   gnome-keyring dbus dbus-bin libsecret-tools ccache psmisc procps
   fonts-dejavu-core imagemagick
+  at-spi2-core python3-pyatspi xdotool strace
 )
 
 missing=()

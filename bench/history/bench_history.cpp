@@ -4,6 +4,7 @@
 //
 //   bench_history [--skip-import]
 #include "AppConfig.h"
+#include "AppWiring.h"
 #include "Http.h"
 #include "TraktService.h"
 #include "TraktSyncService.h"
@@ -180,6 +181,7 @@ int main(int argc, char **argv)
     }
     AppConfig::reload();
     const QJsonObject tokens = adminPost(sandboxBase, "/admin/trakt/tokens", {{"username", "velky_divak"}});
+    AppWiring::wire();
     TraktService &trakt = TraktService::instance();
     trakt.setTokens(tokens.value("access_token").toString(), tokens.value("refresh_token").toString());
     WatchedService &shared = WatchedService::instance();

@@ -6,7 +6,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1280x800x24" ui_bench
 #include "ProfileService.h"
 #include "SettingsService.h"
-#include "UiEngine.h"
+#include "ShellEngine.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -64,9 +64,9 @@ double startProfiles()
     QElapsedTimer clock;
     clock.start();
     QQmlApplicationEngine engine;
-    lumovka::ui::prepareEngine(engine);
-    engine.setInitialProperties({{"firstScreen", "profiles"}, {"startupError", ""}});
-    engine.load(lumovka::ui::mainUrl());
+    lumovka::shell::prepareEngine(engine);
+    engine.setInitialProperties({{"firstScreen", "/profiles"}, {"startupError", ""}});
+    engine.load(lumovka::shell::mainUrl());
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     return timeToInteractiveFrame(window, clock, [&] {
         QQuickItem *card = findIn(window->contentItem(), "addProfileCard");
@@ -80,7 +80,7 @@ double startEmptyWindow()
     QElapsedTimer clock;
     clock.start();
     QQmlApplicationEngine engine;
-    lumovka::ui::prepareEngine(engine);
+    lumovka::shell::prepareEngine(engine);
     engine.loadData("import QtQuick\nWindow { visible: true; width: 1280; height: 800; color: \"black\"\n"
                     "  Rectangle { objectName: \"ready\"; width: 100; height: 100 } }");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
@@ -187,9 +187,9 @@ int main(int argc, char **argv)
 
     // 2. Frame times along a 40-poster row.
     QQmlApplicationEngine engine;
-    lumovka::ui::prepareEngine(engine);
-    engine.setInitialProperties({{"firstScreen", "profiles"}, {"startupError", ""}});
-    engine.load(lumovka::ui::mainUrl());
+    lumovka::shell::prepareEngine(engine);
+    engine.setInitialProperties({{"firstScreen", "/profiles"}, {"startupError", ""}});
+    engine.load(lumovka::shell::mainUrl());
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!QTest::qWaitForWindowExposed(window))
         return 1;

@@ -325,7 +325,7 @@ void Store::addAccounts()
     Account jana;
     jana.username = QStringLiteral("jana_novakova");
     jana.name = QStringLiteral("Jana Nováková");
-    jana.avatar = QStringLiteral("https://walter-r2.trakt.tv/images/users/jana_novakova/avatar.jpg");
+    jana.avatar = QStringLiteral("/trakt-images/users/jana_novakova/avatar.jpg");
     jana.watchedMovies = {watchedMovie(f(603), 2, 3), watchedMovie(f(550), 1, 10), watchedMovie(f(12103), 1, 30),
                           watchedMovie(*film(QJsonObject{{QStringLiteral("trakt"), 80000001}}), 1, 40)};
     jana.watchedShows = {watchedShow(s(1396), {{1, 3}}, 5), watchedShow(s(87108), {{1, 5}}, 60),
@@ -392,7 +392,7 @@ void Store::addAccounts()
     Account petr;
     petr.username = QStringLiteral("petr_svoboda");
     petr.name = QStringLiteral("Petr Svoboda");
-    petr.avatar = QStringLiteral("https://walter-r2.trakt.tv/images/users/petr_svoboda/avatar.jpg");
+    petr.avatar = QStringLiteral("/trakt-images/users/petr_svoboda/avatar.jpg");
     petr.watchedMovies = {watchedMovie(f(238), 1, 2)};
     petr.history = {QJsonObject{{QStringLiteral("id"), 910000},
                                 {QStringLiteral("watched_at"), stamp(2)},
@@ -410,7 +410,7 @@ void Store::addAccounts()
 
     Account eva;
     eva.username = QStringLiteral("eva_dvorakova");
-    eva.avatar = QStringLiteral("https://walter-r2.trakt.tv/images/users/eva_dvorakova/avatar.jpg");
+    eva.avatar = QStringLiteral("/trakt-images/users/eva_dvorakova/avatar.jpg");
     eva.friends = {QStringLiteral("jana_novakova")};
     m_accounts.insert(eva.username, eva);
 

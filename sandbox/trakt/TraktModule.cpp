@@ -7,7 +7,10 @@
 #include "TraktData.h"
 #include "core/SandboxServer.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -162,10 +165,34 @@ public:
         installOAuth();
         installAdmin();
         installApi();
+        installAvatars();
     }
 
 private:
     using Handler = std::function<SandboxResponse(const SandboxRequest &, TraktData::Account &)>;
+
+    // A user's avatar: a square in a colour of the name with its initial.
+    void installAvatars()
+    {
+        m_server->route("GET", QStringLiteral("/trakt-images/users/([^/]+)/avatar\\.jpg"), [](const SandboxRequest &req) {
+            const QString user = req.match.captured(1);
+            QImage image(256, 256, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(int(qHash(user) % 360), 120, 170));
+            QPainter painter(&image);
+            QFont font;
+            font.setPixelSize(150);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(image.rect(), Qt::AlignCenter, user.left(1).toUpper());
+            painter.end();
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPG");
+            return SandboxResponse::text(jpeg, "image/jpeg");
+        });
+    }
 
     State &s() { return *m_state; }
 
@@ -764,7 +791,18 @@ private:
             const Account *user = s().store.account(name);
             if (!user)
                 return error(404, QStringLiteral("user not found"));
-            return SandboxResponse::json(user->userJson(req.queryValue(QStringLiteral("extended")) == QLatin1String("full")));
+            QJsonObject json = user->userJson(req.queryValue(QStringLiteral("extended")) == QLatin1String("full"));
+            // Avatars are served by the sandbox itself: a path becomes an
+            // address on this server.
+            QJsonObject images = json.value(QStringLiteral("images")).toObject();
+            QJsonObject avatar = images.value(QStringLiteral("avatar")).toObject();
+            const QString full = avatar.value(QStringLiteral("full")).toString();
+            if (full.startsWith(QLatin1Char('/'))) {
+                avatar.insert(QStringLiteral("full"), m_server->baseUrl() + full);
+                images.insert(QStringLiteral("avatar"), avatar);
+                json.insert(QStringLiteral("images"), images);
+            }
+            return SandboxResponse::json(json);
         }, true);
         api("GET", QStringLiteral("/users/([^/]+)/history(?:/(movies|shows|episodes))?"),
             [this](const SandboxRequest &req, Account &me) {

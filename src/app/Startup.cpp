@@ -2,14 +2,12 @@
 
 #include "AppConfig.h"
 #include "AppLogger.h"
+#include "AppWiring.h"
 #include "DiscordPresence.h"
-#include "TraktQueueSender.h"
-#include "TraktService.h"
-#include "WatchedService.h"
-#include "UiEngine.h"
 #include "PreferenceStore.h"
 #include "ProfileService.h"
 #include "SettingsService.h"
+#include "ShellEngine.h"
 
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -48,9 +46,9 @@ Startup::~Startup()
 
 void Startup::showWindow()
 {
-    lumovka::ui::prepareEngine(m_engine);
+    lumovka::shell::prepareEngine(m_engine);
     m_engine.setInitialProperties({{QStringLiteral("firstScreen"), QString()}, {QStringLiteral("startupError"), QString()}});
-    m_engine.load(lumovka::ui::mainUrl());
+    m_engine.load(lumovka::shell::mainUrl());
     const auto roots = m_engine.rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window)
@@ -110,21 +108,17 @@ QCoro::Task<void> Startup::run()
 
         co_await SettingsService::instance().init();
         qInfo().noquote() << "[Main] Settings initialized";
-        // A selected profile brings its Trakt tokens and its watch history.
-        ProfileService::instance().setTraktAccount(&TraktService::instance());
-        SettingsService::instance().setTraktAccount(&TraktService::instance());
-        // Watch changes queued for Trakt are sent every 300 s.
-        TraktQueueSender::instance().attach();
-        ProfileService::instance().addSwitchHandler(
-            [](const QString &folder) { return WatchedService::instance().switchProfile(folder); });
+        // A selected profile brings its settings, watch history, guide and
+        // Trakt tokens.
+        AppWiring::wire();
         co_await ProfileService::instance().init();
         qInfo().noquote() << "[Main] Profiles initialized";
 
         const bool welcomeVerified = PreferenceStore::instance().getBool(QStringLiteral("welcome_verified")).value_or(false);
         qInfo().noquote() << "[Main] Preferences ready, starting application";
         const bool showProfiles = welcomeVerified && !ProfileService::instance().profiles().isEmpty();
-        const QString first = showProfiles ? QStringLiteral("profiles") : QStringLiteral("welcome");
-        qInfo().noquote() << "[Main] First screen: " + first;
+        const QString first = showProfiles ? QStringLiteral("/profiles") : QStringLiteral("/welcome");
+        qInfo().noquote() << "[Main] First screen: " + first.mid(1);
         m_window->setProperty("firstScreen", first);
     } catch (const std::exception &e) {
         const QString message = QString::fromUtf8(e.what());

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -172,15 +173,31 @@ QCoro::Task<std::optional<QString>> ProfileService::currentProfilePath()
 QCoro::Task<void> ProfileService::selectProfile(AppProfile profile)
 {
     m_current = profile;
-    Q_EMIT currentProfileChanged();
+    // No Trakt traffic while the participants switch: the previous
+    // profile's tokens must not carry the new profile's data.
     if (m_trakt)
-        m_trakt->setTokens(profile.traktAccessToken, profile.traktRefreshToken);
+        m_trakt->setTokens(std::nullopt, std::nullopt);
     const QString folder = folderFor(profile);
     Paths::ensurePrivateDir(folder);
     qInfo().noquote() << "[ProfileService] Switching to profile: " + profile.name + " at " + folder;
-    co_await SettingsService::instance().switchProfile(folder);
-    for (const SwitchHandler &handler : std::as_const(m_switchHandlers))
-        co_await handler(folder);
+    // The participants move in a fixed order: settings, then the handlers in
+    // registration order (watch history, live TV guide), then the Trakt
+    // tokens. Only then is the switch announced, so a listener reads the new
+    // profile's data; a failing step still announces the switch.
+    std::exception_ptr failure;
+    try {
+        co_await SettingsService::instance().switchProfile(folder);
+        const QList<SwitchHandler> handlers = m_switchHandlers;
+        for (const SwitchHandler &handler : handlers)
+            co_await handler(folder);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_trakt)
+        m_trakt->setTokens(profile.traktAccessToken, profile.traktRefreshToken);
+    Q_EMIT currentProfileChanged();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<AppProfile> ProfileService::createProfileFromTrakt(QJsonObject tokens)

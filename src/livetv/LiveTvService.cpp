@@ -39,17 +39,6 @@ bool startsWithHtmlDoctype(const QString &text)
 LiveTvService &LiveTvService::instance()
 {
     static LiveTvService service;
-    static const bool followsProfiles = [] {
-        // Each profile keeps its own guide: a profile switch moves the
-        // service to the new profile's "epg.db" (when one was open already).
-        ProfileService::instance().addSwitchHandler([](const QString &folder) -> QCoro::Task<void> {
-            if (service.m_db.isOpen())
-                service.openProfileDatabase(folder);
-            co_return;
-        });
-        return true;
-    }();
-    Q_UNUSED(followsProfiles);
     return service;
 }
 

@@ -38,6 +38,8 @@ public:
     // Opens a guide database at an explicit path (tools, tests).
     bool openDatabase(const QString &path);
     bool isDatabaseOpen() const { return m_db.isOpen(); }
+    // Opens "epg.db" in a profile's folder (made private when new).
+    void openProfileDatabase(const QString &folder);
     QString databasePath() const { return m_db.path(); }
 
     // The configured sources ("live_tv_sources"); empty, with a log line,
@@ -79,7 +81,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> addAnnouncedGuide(QString url);
-    void openProfileDatabase(const QString &folder);
     SettingsService &settings() const;
 
     SettingsService *m_settings = nullptr;

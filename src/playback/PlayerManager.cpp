@@ -69,13 +69,16 @@ QCoro::Task<void> PlayerManager::ensureInitialized()
         std::shared_ptr<MpvCore> core;
         QString error;
     };
-    const Made made = co_await QtConcurrent::run([options] {
+    // The future is a named local: GCC 12 mishandles a lambda temporary
+    // inside a co_await expression.
+    QFuture<Made> making = QtConcurrent::run([options] {
         try {
             return Made{MpvPlayer::createCore(options), {}};
         } catch (const std::exception &e) {
             return Made{nullptr, QString::fromUtf8(e.what())};
         }
     });
+    const Made made = co_await making;
     if (!made.core) {
         m_creationError = made.error;
         throw std::runtime_error(made.error.toStdString());

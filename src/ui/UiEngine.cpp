@@ -21,6 +21,4 @@ void prepareEngine(QQmlEngine &engine)
         registered = true;
     }
 }
-
-QUrl mainUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Lumovka/Ui/qml/Main.qml")); }
 } // namespace lumovka::ui

@@ -1,5 +1,6 @@
 // The outbound queue sent to the sandbox Trakt by the watched service.
 #include "AppConfig.h"
+#include "AppWiring.h"
 #include "TraktIds.h"
 #include "TraktQueueSender.h"
 #include "TraktService.h"
@@ -24,9 +25,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(!Sandbox::base().isEmpty());
-        // Runs every 300 s once the application attaches it.
+        // Runs every 300 s once the application wiring attaches it.
         QVERIFY(!m_sender.isPeriodicSyncActive());
-        m_sender.attach();
+        AppWiring::wire();
         QVERIFY(m_sender.isPeriodicSyncActive());
         m_sender.stopPeriodicSync();
         QVERIFY(!m_sender.isPeriodicSyncActive());

@@ -1,78 +1,27 @@
-// The application shell and the first screens in a real window (Xvfb):
-// interface scale, Escape, pointer hiding, focus traversal and activation,
-// the profile selection, the home frame and the welcome flow. Screenshots go
-// to <build>/test-artifacts/ui.
+// The application shell and the kit in a real window (Xvfb): interface
+// scale, Escape, pointer hiding, navigation, focus traversal and activation,
+// the home frame, the information page and the debug menu. Screenshots go to
+// <build>/test-artifacts/ui.
+#include "AppLogger.h"
 #include "AppShell.h"
+#include "AppWiring.h"
+#include "Navigation.h"
 #include "PreferenceStore.h"
 #include "ProfileService.h"
 #include "SettingsService.h"
-#include "TraktAccount.h"
-#include "UiBackends.h"
-#include "UiEngine.h"
 #include "UiTestSupport.h"
 
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
 using uitest::findIn;
 using uitest::writeProfiles;
-
-// The Trakt account the profile service asks for the user after a login.
-class SandboxlessAccount : public TraktAccount
-{
-public:
-    void setTokens(const std::optional<QString> &, const std::optional<QString> &) override {}
-    QCoro::Task<std::optional<QJsonObject>> getUserProfile() override
-    {
-        co_return QJsonObject{{"username", "novak"}, {"name", "Jan Novák"}};
-    }
-};
-
-// Device login and import as the Trakt service answers them.
-class ScriptedTrakt : public TraktGateway
-{
-public:
-    QCoro::Task<std::optional<QJsonObject>> startDeviceFlow() override
-    {
-        co_return QJsonObject{{"device_code", "dev"}, {"user_code", "ABCD1234"},
-                              {"verification_url", "https://trakt.tv/activate"}, {"interval", 1},
-                              {"expires_in", 600}};
-    }
-    QCoro::Task<std::optional<QJsonObject>> pollDeviceFlow(QString, int, int) override
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(700);
-        co_await timer;
-        co_return QJsonObject{{"access_token", "a"}, {"refresh_token", "r"}};
-    }
-    QCoro::Task<QVariantMap> importFromTrakt() override
-    {
-        m_progress = QVariantMap{{"phase", "import_movies"}, {"importedMovies", 3}, {"importedEpisodes", 0}};
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(1200);
-        co_await timer;
-        m_progress.reset();
-        ++imports;
-        co_return QVariantMap{{"success", true}, {"message", "OK"}};
-    }
-    std::optional<QVariantMap> currentSyncProgress() const override { return m_progress; }
-    int imports = 0;
-
-private:
-    std::optional<QVariantMap> m_progress;
-};
 } // namespace
 
 class ScreensTest : public QObject
@@ -91,19 +40,31 @@ class ScreensTest : public QObject
     void shot(const QString &name) { w.shot(name); }
     void load(const QString &firstScreen, const QString &error = {}) { w.load(firstScreen, error); }
 
-    void openPage(const QUrl &url)
+    void openRoute(const QString &route) { QVERIFY(uitest::openRoute(navigator(), route)); }
+    QString message() { return find("messageText") ? find("messageText")->property("text").toString() : QString(); }
+
+    // Selects the second profile and waits for the home screen.
+    QQuickItem *openHome()
     {
-        QMetaObject::invokeMethod(navigator(), "navigateWithTransition", Q_ARG(QVariant, QVariant(url)),
-                                  Q_ARG(QVariant, QVariant(QVariantMap())));
-        QTRY_VERIFY(!navBusy());
+        writeProfiles(2);
+        load("profiles");
+        if (!QTest::qWaitFor([&] { return find("profileCard_Divák 1") != nullptr; }, 5000))
+            return nullptr;
+        find("profileCard_Divák 1")->forceActiveFocus();
+        key(Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return top() && top()->objectName() == "homeScreen" && !navBusy(); }, 5000))
+            return nullptr;
+        return top();
     }
 
 private slots:
     void initTestCase()
     {
+        AppWiring::wire();
         QCoro::waitFor(SettingsService::instance().init());
-        static SandboxlessAccount account;
-        ProfileService::instance().setTraktAccount(&account);
+        const QString fixtures = qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/ui/qml/";
+        Navigation::instance().setRoute("/test/two-rows", QUrl::fromLocalFile(fixtures + "TwoRows.qml"));
+        Navigation::instance().setRoute("/test/poster-rules", QUrl::fromLocalFile(fixtures + "PosterRules.qml"));
     }
 
     void cleanup() { w.reset(); }
@@ -156,7 +117,7 @@ private slots:
         key(Qt::Key_Escape);
         QCOMPARE(depth(), 1);
         QVERIFY(w.window->isVisible());
-        openPage(QUrl(QStringLiteral("qrc:/qt/qml/Lumovka/Ui/qml/InfoPage.qml")));
+        openRoute("/info");
         QCOMPARE(depth(), 2);
         shot("info-page");
         key(Qt::Key_Escape);
@@ -171,7 +132,7 @@ private slots:
         writeProfiles(1);
         load("");
         QCOMPARE(depth(), 0);
-        w.window->setProperty("firstScreen", "profiles");
+        w.window->setProperty("firstScreen", "/profiles");
         QTRY_COMPARE(top()->objectName(), QStringLiteral("profileSelectionScreen"));
         w.window->setProperty("startupError", "disk full");
         QTRY_VERIFY(find("startupErrorPage")->isVisible());
@@ -198,7 +159,7 @@ private slots:
     {
         writeProfiles(1);
         load("profiles");
-        openPage(QUrl::fromLocalFile(qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/ui/qml/TwoRows.qml"));
+        openRoute("/test/two-rows");
         QQuickItem *page = top();
         QCOMPARE(page->objectName(), QStringLiteral("twoRows"));
         QQuickItem *row1 = find("row1");
@@ -276,60 +237,11 @@ private slots:
         QCOMPARE(focused(), inert);
     }
 
-    void addCardHidesAtFiveProfiles()
-    {
-        writeProfiles(5);
-        load("profiles");
-        QTRY_VERIFY(find("manageButton") && find("manageButton")->isVisible());
-        QTRY_VERIFY(find("profileCard_Divák 4"));
-        QVERIFY(!find("addProfileCard")->isVisible());
-        shot("profiles-five");
-        cleanup();
-        writeProfiles(4);
-        load("profiles");
-        QTRY_VERIFY(find("addProfileCard") && find("addProfileCard")->isVisible());
-        // The profile with an empty name shows "?".
-        QTRY_VERIFY(find("profileCard_"));
-        shot("profiles-four");
-    }
-
-    void deleteAsksForConfirmation()
-    {
-        writeProfiles(3);
-        load("profiles");
-        QTRY_VERIFY(find("profileCard_Divák 2"));
-        find("manageButton")->forceActiveFocus();
-        key(Qt::Key_Return);
-        QVERIFY(!find("addProfileCard")->isVisible());
-        find("profileCard_Divák 2")->forceActiveFocus();
-        key(Qt::Key_Return);
-        QQuickItem *dialog = find("deleteDialog");
-        QTRY_VERIFY(dialog->isVisible());
-        shot("profiles-delete-dialog");
-        key(Qt::Key_Escape); // cancel keeps the profile
-        QTRY_VERIFY(!dialog->isVisible());
-        QCOMPARE(depth(), 1);
-        QCOMPARE(ProfileService::instance().profiles().size(), 3);
-        find("profileCard_Divák 2")->forceActiveFocus();
-        key(Qt::Key_Return);
-        QTRY_VERIFY(dialog->isVisible());
-        find("deleteConfirm")->forceActiveFocus();
-        key(Qt::Key_Return);
-        QTRY_COMPARE(ProfileService::instance().profiles().size(), 2);
-        QTRY_VERIFY(!find("profileCard_Divák 2"));
-    }
-
     void homeLayoutAndLogoTaps()
     {
-        writeProfiles(2);
-        load("profiles");
-        QTRY_VERIFY(find("profileCard_Divák 1"));
-        find("profileCard_Divák 1")->forceActiveFocus();
-        key(Qt::Key_Return);
-        QTRY_COMPARE(top()->objectName(), QStringLiteral("homeScreen"));
-        QTRY_VERIFY(!navBusy());
+        QQuickItem *home = openHome();
+        QVERIFY(home);
         QCOMPARE(depth(), 1); // the selection was replaced
-        QQuickItem *home = top();
         QVERIFY(!focused()); // nothing takes focus by itself
         shot("home-wide");
 
@@ -343,22 +255,38 @@ private slots:
         shot("home-wide-library");
 
         // With auto scale on, widths from 720 to 1280 all lay out as 1280
-        // units; the switch is seen with the scale fixed at 1.
+        // units; the switch is seen with the scale fixed at 1. The tab page
+        // follows each switch: below the 100-unit top inset when wide, between
+        // the bars when compact, never cut short or running off the screen.
         QCoro::waitFor(SettingsService::instance().setAutoUiScale(false));
         w.window->setVisibility(QWindow::Windowed);
+        // The page's top and bottom edges on the home screen.
+        auto pageFits = [&](double top, double bottomBar) {
+            QQuickItem *page = find("tabPage_2");
+            if (!page)
+                return false;
+            const QPointF a = page->mapToItem(home, QPointF(0, 0));
+            const QPointF b = page->mapToItem(home, QPointF(0, page->height()));
+            return qAbs(a.y() - top) < 0.5 && qAbs(b.y() - (home->height() - bottomBar)) < 0.5;
+        };
         w.window->resize(800, 700);
         QTRY_COMPARE(home->width(), 800.0);
         QVERIFY(find("topBar")->isVisible());
+        QTRY_VERIFY(pageFits(100, 0));
         w.window->resize(799, 700);
         QTRY_COMPARE(home->width(), 799.0);
         QTRY_VERIFY(find("bottomNav")->isVisible());
         QVERIFY(!find("topBar")->isVisible());
         QCOMPARE(home->property("selectedTab").toInt(), 2);
         QVERIFY(find("tabPage_2"));
+        QTRY_VERIFY(pageFits(56, 72));
+        QCOMPARE(find("tabPage_2")->property("isMobile").toBool(), true);
         shot("home-compact");
         w.window->resize(1000, 700);
         QTRY_VERIFY(find("topBar")->isVisible());
         QCOMPARE(home->property("selectedTab").toInt(), 2);
+        QTRY_VERIFY(pageFits(100, 0));
+        QCOMPARE(find("tabPage_2")->property("isMobile").toBool(), false);
         QCoro::waitFor(SettingsService::instance().setAutoUiScale(true));
 
         // Logo taps: debug mode off does nothing.
@@ -378,39 +306,110 @@ private slots:
         QCoro::waitFor(SettingsService::instance().setDebugMode(false));
     }
 
-    void welcomeFlowToHome()
+    // The search screen comes with a later feature: until its route exists
+    // the button reports the missing route in the log (which fails tests)
+    // and tells the user, instead of doing nothing.
+    void unknownRouteIsLoud()
     {
-        ScriptedTrakt trakt;
-        UiBackends::setTrakt(&trakt);
-        writeProfiles(0);
-        load("welcome");
-        QTRY_COMPARE(top()->objectName(), QStringLiteral("welcomeScreen"));
-        shot("welcome-intro");
-        // Each page button takes the focus: the whole flow runs on Enter.
-        QTRY_COMPARE(focused() ? focused()->objectName() : QString(), QStringLiteral("introButton"));
+        QVERIFY(openHome());
+        QTest::ignoreMessage(QtWarningMsg, "[Navigation] Unknown route: /search");
+        find("searchButton")->forceActiveFocus();
         key(Qt::Key_Return);
-        QTRY_COMPARE(focused() ? focused()->objectName() : QString(), QStringLiteral("understandButton"));
-        shot("welcome-before");
-        key(Qt::Key_Return);
-        QTRY_COMPARE(focused() ? focused()->objectName() : QString(), QStringLiteral("traktLoginButton"));
-        key(Qt::Key_Return);
-        QTRY_VERIFY(find("codeView")->isVisible());
-        QCOMPARE(find("userCode")->property("text").toString(), QStringLiteral("ABCD1234"));
-        shot("welcome-code");
-        QTRY_COMPARE(focused() ? focused()->objectName() : QString(), QStringLiteral("welcomeDoneButton"));
-        shot("welcome-done");
-        QVERIFY(ProfileService::instance().currentProfile());
-        QCOMPARE(ProfileService::instance().currentProfile()->name, QStringLiteral("Jan Novák"));
-        key(Qt::Key_Return);
-        QTRY_COMPARE(top()->objectName(), QStringLiteral("profileSetupScreen"));
-        QVERIFY(PreferenceStore::instance().getBool("welcome_verified").value_or(false));
-        QTRY_VERIFY(find("statusText")->property("text").toString().startsWith("Synchronizuji filmy"));
-        shot("profile-setup");
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("homeScreen"), 5000);
-        QCOMPARE(trakt.imports, 1);
+        QTRY_COMPARE(message(), QStringLiteral("Tato část aplikace zatím není k dispozici."));
         QCOMPARE(depth(), 1);
-        shot("welcome-home");
-        UiBackends::setTrakt(nullptr);
+        QTest::ignoreMessage(QtWarningMsg, "[Navigation] Unknown route: /nowhere");
+        QVERIFY(!Navigation::instance().open("/nowhere"));
+        QCOMPARE(top()->objectName(), QStringLiteral("homeScreen"));
+    }
+
+    // The information page: reachable from home, scrolled by the keyboard
+    // alone to its last section, with a true version line and licences.
+    void infoPage()
+    {
+        QVERIFY(openHome());
+        find("infoButton")->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("infoPage"));
+        QTRY_VERIFY(!navBusy());
+        const QString version = find("versionLine")->property("text").toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^Verze: \\d+\\.\\d+\\.\\d+( \\([0-9a-f]{4,}\\))?$")).match(version).hasMatch(),
+                 qPrintable(version));
+        QQuickItem *flick = find("infoFlick");
+        QVERIFY(flick->property("contentHeight").toDouble() > flick->height());
+        QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+        for (int i = 0; i < 60 && !flick->property("atYEnd").toBool(); ++i)
+            key(Qt::Key_Down);
+        QVERIFY(flick->property("atYEnd").toBool());
+        shot("info-page-end");
+        key(Qt::Key_Home);
+        QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+        key(Qt::Key_PageDown);
+        QVERIFY(flick->property("contentY").toDouble() > 0);
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("homeScreen"));
+    }
+
+    // "Otevřít log v průzkumníku" without a log file says so.
+    void debugMenuWithoutLogFile()
+    {
+        QQuickItem *home = openHome();
+        QVERIFY(home);
+        const QString log = AppLogger::logFilePath();
+        if (!log.isEmpty())
+            QFile::remove(log);
+        QCoro::waitFor(SettingsService::instance().setDebugMode(true));
+        for (double at : {0.0, 100.0, 200.0})
+            QMetaObject::invokeMethod(home, "handleLogoTap", Q_ARG(QVariant, at));
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("debugMenuScreen"));
+        QTRY_VERIFY(!navBusy());
+        find("openLogButton")->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTRY_COMPARE(message(), QStringLiteral("Logfile nebyl nalezen."));
+        QCoro::waitFor(SettingsService::instance().setDebugMode(false));
+    }
+
+    // The card of each row item: a poster path gives its w342 image; a film
+    // or series with a TMDB id gets the poster from its details (none while
+    // the request runs or when it fails) and opens its page by that id;
+    // anything else is a card without image and without action.
+    void posterCardRules()
+    {
+        if (qEnvironmentVariable("LUMOVKA_SANDBOX_BASE").isEmpty())
+            QSKIP("needs the sandbox");
+        const QString fixtures = qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/ui/qml/";
+        Navigation::instance().setRoute("/movie", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
+        Navigation::instance().setRoute("/tv", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
+        writeProfiles(1);
+        load("profiles");
+        openRoute("/test/poster-rules");
+        QQuickItem *row = find("rulesRow");
+        auto card = [&](int i) { return findIn(row, QStringLiteral("posterCard_%1").arg(i)); };
+        auto image = [&](int i) { return card(i)->property("imageUrl"); };
+        const QString w342 = qEnvironmentVariable("LUMOVKA_TMDB_IMAGE_BASE") + "w342";
+        QCOMPARE(image(0).toString(), w342 + "/plakat.jpg");
+        QTRY_VERIFY_WITH_TIMEOUT(image(1).toString().startsWith(w342 + "/") && image(1).toString().size() > w342.size() + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(image(2).toString().startsWith(w342 + "/") && image(2).toString().size() > w342.size() + 1, 10000);
+        QTest::qWait(500); // the unknown film's request has failed by now
+        for (int i : {3, 4})
+            QVERIFY2(image(i).isNull() || !image(i).isValid(), qPrintable(image(i).toString()));
+        shot("poster-rules");
+
+        // Activation: film, series, failed film and slug-only series open
+        // their pages with the right id; the fourth card does nothing.
+        const QList<QPair<int, QVariant>> opens{{0, 5}, {1, 12103}, {2, 1396}, {4, 987654321}, {5, "slug-f"}};
+        for (const auto &[index, id] : opens) {
+            card(index)->forceActiveFocus();
+            key(Qt::Key_Return);
+            QTRY_COMPARE(top()->objectName(), QStringLiteral("detailStub"));
+            QCOMPARE(top()->property("tmdbId"), id);
+            key(Qt::Key_Escape);
+            QTRY_COMPARE(top()->objectName(), QStringLiteral("posterRules"));
+            QTRY_VERIFY(!navBusy());
+        }
+        card(3)->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTest::qWait(100);
+        QCOMPARE(top()->objectName(), QStringLiteral("posterRules"));
     }
 };
 

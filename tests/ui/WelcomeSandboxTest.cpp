@@ -1,35 +1,35 @@
 // The welcome flow end to end with the real Trakt client against the
 // sandbox: the pages on Enter alone, the device login (approved through the
 // sandbox's admin route, as a user would on the activation page), the first
-// import, and the home screen with the new profile selected.
+// import, and the home screen with the new profile selected; and a login
+// that fails after the code was shown.
 #include "PreferenceStore.h"
 #include "ProfileService.h"
-#include "SettingsService.h"
-#include "TraktService.h"
 #include "UiTestSupport.h"
-#include "WatchedService.h"
 
 #include <QCoro/QCoroTask>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+
+using uitest::sandboxAdmin;
 
 class WelcomeSandboxTest : public QObject
 {
     Q_OBJECT
     uitest::Window w;
 
-    static bool admin(const QString &path, const QJsonObject &body)
+    QString message() { return w.find("messageText")->property("text").toString(); }
+
+    // Opens the welcome screen and walks to the Trakt page with Enter alone.
+    void toLoginPage()
     {
-        QNetworkAccessManager nam;
-        QNetworkRequest request(QUrl(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        QNetworkReply *reply = nam.post(request, QJsonDocument(body).toJson());
-        QSignalSpy done(reply, &QNetworkReply::finished);
-        if (!done.wait(5000))
-            return false;
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        reply->deleteLater();
-        return ok;
+        w.load("welcome");
+        QTRY_COMPARE(w.topName(), QStringLiteral("welcomeScreen"));
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("introButton"));
+        w.shot("welcome-intro");
+        w.key(Qt::Key_Return);
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("understandButton"));
+        w.shot("welcome-before");
+        w.key(Qt::Key_Return);
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("traktLoginButton"));
     }
 
 private slots:
@@ -37,34 +37,27 @@ private slots:
     {
         if (qEnvironmentVariable("LUMOVKA_SANDBOX_BASE").isEmpty())
             QSKIP("needs the sandbox");
-        QCoro::waitFor(SettingsService::instance().init());
-        ProfileService::instance().setTraktAccount(&TraktService::instance());
-        ProfileService::instance().addSwitchHandler([](const QString &folder) -> QCoro::Task<void> {
-            co_await WatchedService::instance().switchProfile(folder);
-        });
-        QVERIFY(admin("/admin/trakt/device-settings", {{"interval", 1}, {"expires_in", 120}}));
+        QVERIFY(uitest::prepareSandboxServices());
     }
+
+    void cleanup() { uitest::closeAndClearFaults(w); }
 
     void welcomeToHome()
     {
         uitest::writeProfiles(0);
-        w.load("welcome");
-        QTRY_COMPARE(w.topName(), QStringLiteral("welcomeScreen"));
-        QTRY_COMPARE(w.focusedName(), QStringLiteral("introButton"));
-        w.key(Qt::Key_Return);
-        QTRY_COMPARE(w.focusedName(), QStringLiteral("understandButton"));
-        w.key(Qt::Key_Return);
-        QTRY_COMPARE(w.focusedName(), QStringLiteral("traktLoginButton"));
+        toLoginPage();
         w.key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(w.find("codeView")->isVisible(), 10000);
         const QString userCode = w.find("userCode")->property("text").toString();
         QVERIFY(!userCode.isEmpty());
         w.shot("sandbox-welcome-code");
-        QVERIFY(admin("/admin/trakt/approve", {{"user_code", userCode}}));
+        QVERIFY(sandboxAdmin("/admin/trakt/approve", {{"user_code", userCode}}));
         QTRY_COMPARE_WITH_TIMEOUT(w.focusedName(), QStringLiteral("welcomeDoneButton"), 15000);
+        QCOMPARE(message(), QStringLiteral("Úspěšně přihlášeno k Trakt!"));
         QVERIFY(ProfileService::instance().currentProfile());
         QCOMPARE(ProfileService::instance().currentProfile()->traktUsername.value_or(QString()),
                  QStringLiteral("jana_novakova"));
+        w.shot("welcome-done");
         w.key(Qt::Key_Return);
         QTRY_COMPARE(w.topName(), QStringLiteral("profileSetupScreen"));
         QVERIFY(PreferenceStore::instance().getBool("welcome_verified").value_or(false));
@@ -72,7 +65,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.topName(), QStringLiteral("homeScreen"), 30000);
         QCOMPARE(w.depth(), 1);
         w.shot("sandbox-home");
-        w.reset();
+    }
+
+    // The Trakt user cannot be read after the approval: the message bar
+    // reports the error, the code stays on the page and nothing is marked
+    // as logged in or completed.
+    void loginErrorAfterTheCode()
+    {
+        PreferenceStore::instance().setBool("welcome_verified", false);
+        uitest::writeProfiles(0);
+        QCoro::waitFor(ProfileService::instance().init());
+        toLoginPage();
+        QVERIFY(sandboxAdmin("/admin/fault", {{"path", "^/trakt/users/me$"}, {"status", 500}, {"count", 20}}));
+        w.key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(w.find("codeView")->isVisible(), 10000);
+        QVERIFY(sandboxAdmin("/admin/trakt/approve", {{"user_code", w.find("userCode")->property("text").toString()}}));
+        QTRY_VERIFY_WITH_TIMEOUT(message().startsWith(QStringLiteral("Chyba při přihlašování: ")), 15000);
+        w.shot("welcome-login-error");
+        QVERIFY(w.find("codeView")->isVisible());
+        QVERIFY(!w.find("welcomeDoneButton")->isVisible());
+        QVERIFY(ProfileService::instance().profiles().isEmpty());
+        QVERIFY(!PreferenceStore::instance().getBool("welcome_verified").value_or(false));
     }
 };
 

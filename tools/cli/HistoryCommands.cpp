@@ -1,5 +1,7 @@
 // lumovka-cli history / trakt import|export: a profile's watch history and
 // the bulk Trakt synchronisation from the command line.
+#include "AppWiring.h"
+#include "TraktQueueSender.h"
 #include "CliCommand.h"
 #include "ProfileService.h"
 #include "TraktService.h"
@@ -24,8 +26,8 @@ QCoro::Task<std::optional<AppProfile>> chooseProfile(QStringList &args, bool req
         wanted = args.at(at + 1);
         args.remove(at, 2);
     }
+    AppWiring::wire();
     ProfileService &profiles = ProfileService::instance();
-    profiles.setTraktAccount(&TraktService::instance());
     co_await profiles.init();
     const QList<AppProfile> all = profiles.profiles();
     if (!wanted.isEmpty()) {
@@ -82,9 +84,9 @@ QCoro::Task<int> trakt(QStringList args)
     const std::optional<AppProfile> profile = co_await chooseProfile(args, true);
     if (!args.isEmpty())
         co_return Cli::fail(QStringLiteral("unexpected argument: ") + args.first());
-    ProfileService &profiles = ProfileService::instance();
-    profiles.addSwitchHandler([](QString folder) { return WatchedService::instance().switchProfile(folder); });
-    co_await profiles.selectProfile(*profile);
+    co_await ProfileService::instance().selectProfile(*profile);
+    // One run here and now: no periodic queue runs in a command.
+    TraktQueueSender::instance().stopPeriodicSync();
     if (!TraktService::instance().isAuthenticated())
         co_return Cli::fail(QStringLiteral("The profile is not logged in to Trakt"));
 

@@ -1,6 +1,7 @@
 // lumovka-cli livetv / epg: channel lists, guide import and programme queries
 // without the interface.
 #include "CliCommand.h"
+#include "AppWiring.h"
 #include "LiveTvService.h"
 #include "SettingsService.h"
 
@@ -63,6 +64,7 @@ QCoro::Task<int> livetv(QStringList raw)
             sourcesFrom(args.options.value(QStringLiteral("m3u")), LiveTvSourceType::m3u));
         co_return Cli::printJson(channelsJson(load.channels));
     }
+    AppWiring::wire();
     co_await SettingsService::instance().init();
     const QList<LiveChannel> channels = co_await LiveTvService::instance().fetchChannels();
     co_return Cli::printJson(channelsJson(channels));

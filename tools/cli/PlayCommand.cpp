@@ -1,6 +1,7 @@
 // lumovka-cli play: opens the player screen in a window of its own with the
 // given inputs (a developer aid for trying playback before the detail
 // screens lead there).
+#include "AppWiring.h"
 #include "CliCommand.h"
 
 #include "AppProfile.h"
@@ -109,11 +110,8 @@ QCoro::Task<int> play(QStringList args)
     // The same start-up as the application: settings, profiles with their
     // Trakt tokens and watch history, then the window.
     co_await SettingsService::instance().init();
+    AppWiring::wire();
     auto &profiles = ProfileService::instance();
-    profiles.setTraktAccount(&TraktService::instance());
-    profiles.addSwitchHandler([](const QString &folder) -> QCoro::Task<void> {
-        co_await WatchedService::instance().switchProfile(folder);
-    });
     co_await profiles.init();
     QString profileName;
     if (!profiles.profiles().isEmpty()) {

@@ -8,13 +8,8 @@ FocusableItem {
     height: 48
     radius: 50
     focusScale: 1.05
-    Accessible.name: "Zpět"
-    Accessible.role: Accessible.Button
-    tapAction: function() {
-        const nav = AppShell.navigator
-        if (nav && nav.canPop())
-            nav.pop()
-    }
+    accessibleName: "Zpět"
+    tapAction: function() { Navigation.back() }
 
     AppIcon {
         anchors.centerIn: parent

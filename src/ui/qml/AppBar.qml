@@ -15,7 +15,7 @@ Rectangle {
         anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
     }
-    Text {
+    PlainText {
         anchors.left: back.right
         anchors.leftMargin: 16
         anchors.verticalCenter: parent.verticalCenter

@@ -8,7 +8,7 @@ Image {
     property real size: 24
     width: size
     height: size
-    source: name.length > 0 ? AppShell.icon(name, color.toString()) : ""
+    source: name.length > 0 ? Ui.icon(name, color.toString()) : ""
     sourceSize: Qt.size(Math.ceil(size * 2), Math.ceil(size * 2))
     fillMode: Image.PreserveAspectFit
     smooth: true

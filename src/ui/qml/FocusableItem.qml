@@ -7,6 +7,11 @@ import Lumovka.Ui
 // enclosing flickable so the item sits centred. Enter, Space and Select
 // activate on key-down only (holding the key activates once). Hovering never
 // focuses and a click activates without moving the focus.
+//
+// Screen readers see a control with a role (a button unless said otherwise),
+// a name (accessibleName: its visible text, or a Czech label for controls
+// that show only an icon or a picture), its focus, and a press action (and a
+// toggle action for checkable controls) that activates it as a click does.
 Item {
     id: root
 
@@ -20,6 +25,10 @@ Item {
     // function(item, event) returning true when it handled the key.
     property var keyHook: null
     readonly property bool focused: activeFocus
+    property string accessibleName: ""
+    property int accessibleRole: Accessible.Button
+    property bool checkable: false
+    property bool checked: false
     default property alias content: holder.data
 
     signal activated()
@@ -30,13 +39,22 @@ Item {
     property real zoom: activeFocus ? focusScale : 1.0
     Behavior on zoom { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
     scale: zoom
+
+    Accessible.role: accessibleRole
+    Accessible.name: accessibleName
+    Accessible.focusable: true
+    Accessible.focused: activeFocus
+    Accessible.checkable: checkable
+    Accessible.checked: checked
+    Accessible.onPressAction: activate()
+    Accessible.onToggleAction: activate()
     z: activeFocus ? 10 : 0
 
     property real highlight: activeFocus ? 1.0 : 0.0
     Behavior on highlight { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
     function activate() {
-        AppShell.hapticLight()
+        Ui.hapticLight()
         if (tapAction)
             tapAction()
         activated()
@@ -102,7 +120,7 @@ Item {
 
     onActiveFocusChanged: {
         if (activeFocus) {
-            AppShell.hapticSelection()
+            Ui.hapticSelection()
             FocusNav.centerInView(root)
         }
     }

@@ -26,7 +26,7 @@ Item {
         x: section.card ? 18 : 0
         y: section.card ? 18 : 0
         width: section.width - (section.card ? 36 : 0)
-        Text {
+        PlainText {
             visible: section.title.length > 0
             text: section.title
             leftPadding: 4

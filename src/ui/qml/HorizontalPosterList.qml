@@ -12,6 +12,9 @@ ListView {
     id: row
 
     property var items: []
+    // The catalogue client that supplies posters for rules 2 and 3; without
+    // one those cards keep the film-icon box.
+    property PosterSource tmdb: null
     readonly property bool focusTraversalGroup: true
 
     signal detailRequested(string type, var id)
@@ -29,15 +32,13 @@ ListView {
     }
 
     function openDetail(type, id) {
-        AppShell.hapticLight()
+        Ui.hapticLight()
         detailRequested(type, id)
-        const nav = AppShell.navigator
-        const route = type === "movie" ? "/movie" : "/tv"
-        if (nav && nav.hasRoute(route))
-            nav.navigateWithTransition(route, { tmdbId: id })
+        Navigation.open(type === "movie" ? "/movie" : "/tv", { tmdbId: id })
     }
 
     height: 280
+    Accessible.role: Accessible.List
     orientation: ListView.Horizontal
     spacing: 16
     clip: false
@@ -53,7 +54,7 @@ ListView {
         readonly property int rule: row.cardRule(modelData)
         objectName: "posterCard_" + index
         title: modelData.title || ""
-        imageUrl: rule === 1 ? AppShell.tmdbImage(modelData.posterPath, "w342")
+        imageUrl: rule === 1 ? Ui.tmdbImage(modelData.posterPath, "w342")
                  : ((rule === 2 || rule === 3) && details.fetched ? details.posterUrl : null)
         tapAction: rule === 4 ? null : function() {
             if (rule === 1)
@@ -65,6 +66,7 @@ ListView {
 
         PosterDetails {
             id: details
+            source: row.tmdb
             type: card.rule === 2 ? "movie" : "tv"
             tmdbId: card.rule === 2 || card.rule === 3 ? Number(card.modelData.tmdbId) : 0
         }

@@ -21,10 +21,13 @@ Rectangle {
     opacity: 0
     visible: opacity > 0
     z: 1000
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: label.text
     Behavior on opacity { NumberAnimation { duration: 150 } }
 
-    Text {
+    PlainText {
         id: label
+        objectName: "messageText"
         anchors.centerIn: parent
         width: parent.width - 48
         color: Theme.role("inverseOnSurface")

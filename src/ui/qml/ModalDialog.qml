@@ -35,6 +35,8 @@ FocusScope {
     anchors.fill: parent
     visible: false
     z: 500
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
 
     Rectangle {
         anchors.fill: parent
@@ -60,7 +62,7 @@ FocusScope {
             y: 24
             width: dialog.contentWidth
             spacing: 16
-            Text {
+            PlainText {
                 text: dialog.title
                 visible: text.length > 0
                 color: Theme.onSurface

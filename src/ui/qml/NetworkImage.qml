@@ -31,7 +31,7 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: root.hasAddress && String(root.url).length > 0 ? AppShell.cachedImage(String(root.url)) : ""
+        source: root.hasAddress && String(root.url).length > 0 ? Ui.cachedImage(String(root.url)) : ""
         fillMode: root.fillMode
         asynchronous: true
         cache: true

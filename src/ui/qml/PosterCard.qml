@@ -12,6 +12,7 @@ FocusableItem {
     height: 280
     focusScale: 1.05
     radius: 12
+    accessibleName: title
 
     Column {
         anchors.fill: parent
@@ -23,7 +24,7 @@ FocusableItem {
             url: card.imageUrl
             placeholderIcon: "movie"
         }
-        Text {
+        PlainText {
             id: titleText
             width: 140
             text: card.title

@@ -13,6 +13,7 @@ FocusableItem {
     width: row.implicitWidth + 56
     height: 56
     opacity: enabled ? 1 : 0.5
+    accessibleName: text
 
     Rectangle {
         anchors.fill: parent
@@ -30,7 +31,7 @@ FocusableItem {
             size: 24
             anchors.verticalCenter: parent.verticalCenter
         }
-        Text {
+        PlainText {
             text: root.text
             color: root.textColor
             font.pointSize: 20

@@ -9,7 +9,8 @@ FocusableItem {
     radius: 20
     width: label.implicitWidth + 32
     height: 40
-    Text {
+    accessibleName: text
+    PlainText {
         id: label
         anchors.centerIn: parent
         text: root.text

@@ -15,6 +15,7 @@ FocusableItem {
     height: 210
     focusScale: 1.05
     radius: 12
+    accessibleName: subtitle.length > 0 ? title + ", " + subtitle : title
 
     Column {
         anchors.fill: parent
@@ -37,7 +38,7 @@ FocusableItem {
                 color: Theme.primary
                 width: badgeText.implicitWidth + 12
                 height: badgeText.implicitHeight + 6
-                Text {
+                PlainText {
                     id: badgeText
                     anchors.centerIn: parent
                     text: "Další"
@@ -61,7 +62,7 @@ FocusableItem {
             }
         }
         Item { width: 1; height: 8 }
-        Text {
+        PlainText {
             width: 280
             text: card.title
             color: Theme.onSurface
@@ -71,7 +72,7 @@ FocusableItem {
             maximumLineCount: 1
         }
         Item { width: 1; height: 2 }
-        Text {
+        PlainText {
             width: 280
             text: card.subtitle
             color: Theme.onSurfaceVariant

@@ -1,0 +1,42 @@
+#include "AppWiring.h"
+
+#include "LiveTvService.h"
+#include "ProfileService.h"
+#include "SettingsService.h"
+#include "TraktQueueSender.h"
+#include "TraktService.h"
+#include "WatchedService.h"
+
+namespace AppWiring {
+void wire()
+{
+    static bool wired = false;
+    if (wired)
+        return;
+    wired = true;
+
+    TraktService &trakt = TraktService::instance();
+    ProfileService &profiles = ProfileService::instance();
+
+    // Watch changes queued for Trakt are sent every 300 s (and whenever the
+    // player flushes them).
+    TraktQueueSender::instance().attach();
+    SettingsService::instance().setTraktAccount(&trakt);
+    // The Trakt tokens are the last step of a switch (ProfileService hands
+    // them to its account after the handlers below).
+    profiles.setTraktAccount(&trakt);
+
+    // Switch steps after the settings, in order.
+    profiles.addSwitchHandler([](const QString &folder) -> QCoro::Task<void> {
+        co_await WatchedService::instance().switchProfile(folder);
+    });
+    profiles.addSwitchHandler([](const QString &folder) -> QCoro::Task<void> {
+        // Each profile keeps its own guide: a guide already open moves to
+        // the new profile's "epg.db"; otherwise it opens on first use.
+        LiveTvService &liveTv = LiveTvService::instance();
+        if (liveTv.isDatabaseOpen())
+            liveTv.openProfileDatabase(folder);
+        co_return;
+    });
+}
+} // namespace AppWiring

@@ -1,0 +1,107 @@
+import QtQuick
+import Lumovka.Ui
+import Lumovka.Shell
+
+// The main page after choosing a profile: the tab model, its bars and the
+// tab host. At least 800 units wide: a transparent top bar over the content;
+// narrower: an app bar and a bottom navigation bar. The selected tab
+// survives layout changes.
+FocusScope {
+    id: home
+    objectName: "homeScreen"
+
+    property int selectedTab: 0
+    readonly property bool wide: width >= 800
+    // Feature screens register their pages here by tab number.
+    property var tabPages: ({})
+
+    property int logoTapCount: 0
+    property double lastLogoTap: -1
+
+    HomeTabs { id: tabModel }
+    TmdbClient { id: tmdb; language: "cs-CZ" }
+
+    function tabTitles() {
+        const titles = []
+        for (let i = 0; i < tabModel.count; ++i)
+            titles.push(tabModel.get(i).title)
+        return titles
+    }
+
+    // Three taps, each at most 500 ms after the previous one, open the debug
+    // menu while debug mode is on. `now` (ms) may be given by tests.
+    function handleLogoTap(now) {
+        if (!Settings.debugMode)
+            return
+        if (now === undefined)
+            now = Date.now()
+        if (lastLogoTap >= 0 && now - lastLogoTap > 500)
+            logoTapCount = 0
+        logoTapCount += 1
+        lastLogoTap = now
+        if (logoTapCount >= 3) {
+            logoTapCount = 0
+            if (Navigation.isCurrent(home))
+                Navigation.open("/debug")
+        }
+    }
+    function openSearch() { Navigation.open("/search", { tmdb: tmdb }) }
+    function openProfileSwitcher() { Navigation.replace("/profiles") }
+    function openInfo() { Navigation.open("/info") }
+
+    Rectangle { anchors.fill: parent; color: "black" }
+
+    TabHost {
+        id: tabHost
+        objectName: "contentArea"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: home.wide ? parent.top : appBar.bottom
+        anchors.bottom: home.wide ? parent.bottom : bottomBar.top
+        clip: !home.wide
+        tab: home.selectedTab
+        wide: home.wide
+        titles: home.tabTitles()
+        pages: home.tabPages
+        pageProperties: ({ tmdb: tmdb })
+    }
+
+    HomeTopBar {
+        visible: home.wide
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        tabs: tabModel
+        selectedTab: home.selectedTab
+        onTabChosen: (index) => home.selectedTab = index
+        onLogoTapped: home.handleLogoTap()
+        onSearchRequested: home.openSearch()
+        onProfilesRequested: home.openProfileSwitcher()
+        onInfoRequested: home.openInfo()
+    }
+
+    HomeAppBar {
+        id: appBar
+        visible: !home.wide
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: home.wide ? 0 : 56
+        onLogoTapped: home.handleLogoTap()
+        onSearchRequested: home.openSearch()
+        onProfilesRequested: home.openProfileSwitcher()
+        onInfoRequested: home.openInfo()
+    }
+
+    HomeBottomBar {
+        id: bottomBar
+        visible: !home.wide
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: home.wide ? 0 : 72
+        tabs: tabModel
+        selectedTab: home.selectedTab
+        onTabChosen: (index) => home.selectedTab = index
+    }
+}

@@ -1,0 +1,82 @@
+#include "UiKit.h"
+
+#include "AppConfig.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QUrl>
+
+UiKit::UiKit(QObject *parent) : QObject(parent) {}
+
+UiKit &UiKit::instance()
+{
+    static UiKit *kit = new UiKit;
+    return *kit;
+}
+
+UiKit *UiKit::create(QQmlEngine *, QJSEngine *)
+{
+    UiKit *kit = &instance();
+    QJSEngine::setObjectOwnership(kit, QJSEngine::CppOwnership);
+    return kit;
+}
+
+void UiKit::setMessageBar(QObject *bar)
+{
+    if (m_messageBar == bar)
+        return;
+    m_messageBar = bar;
+    Q_EMIT messageBarChanged();
+}
+
+void UiKit::showMessage(const QString &text)
+{
+    if (m_messageBar)
+        QMetaObject::invokeMethod(m_messageBar, "show", Q_ARG(QVariant, text));
+}
+
+void UiKit::copyToClipboard(const QString &text)
+{
+    if (auto *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+bool UiKit::openUrl(const QString &url)
+{
+    const QUrl address(url);
+    if (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http"))
+        return false;
+    return QDesktopServices::openUrl(address);
+}
+
+QString UiKit::cachedImage(const QString &url) const
+{
+    if (url.isEmpty())
+        return {};
+    if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
+        return url;
+    return QStringLiteral("image://net/") + QString::fromLatin1(QUrl::toPercentEncoding(url));
+}
+
+QString UiKit::qrCode(const QString &text) const
+{
+    if (text.isEmpty())
+        return {};
+    return QStringLiteral("image://qr/") + QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString UiKit::icon(const QString &name, const QString &color) const
+{
+    return QStringLiteral("image://icon/%1?%2").arg(name, QString::fromLatin1(QUrl::toPercentEncoding(color)));
+}
+
+QString UiKit::tmdbImageUrl(const QString &path, const QString &size)
+{
+    if (path.isEmpty())
+        return {};
+    return AppConfig::instance().tmdbImageBase + size + path;
+}
+
+QString UiKit::tmdbImage(const QString &path, const QString &size) const { return tmdbImageUrl(path, size); }
