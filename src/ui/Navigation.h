@@ -33,6 +33,7 @@ public:
     void clearRoutes() { m_routes.clear(); }
     Q_INVOKABLE bool hasRoute(const QString &route) const { return m_routes.contains(route); }
     QUrl pageOf(const QString &route) const { return m_routes.value(route); }
+    QStringList routes() const { return m_routes.keys(); }
 
     // Opens the route's page over the current one (fade-and-scale).
     Q_INVOKABLE bool open(const QString &route, const QVariantMap &properties = {});

@@ -1,5 +1,6 @@
 // The guide import end to end: streaming parser, staging and swap, the
 // service's refresh and queries, the database schema and real-world guides.
+#include "AppWiring.h"
 #include "EpgDatabase.h"
 #include "EpgTime.h"
 #include "GuideImporter.h"
@@ -462,6 +463,8 @@ void TestLiveTvGuide::realWorldGuides()
 
 void TestLiveTvGuide::guideFollowsProfile()
 {
+    // The application's wiring makes the guide follow profile switches.
+    AppWiring::wire();
     // No profile: nothing is open and queries give nothing.
     LiveTvService &service = LiveTvService::instance();
     QVERIFY(!QCoro::waitFor(service.getNowPlaying("ct1")));

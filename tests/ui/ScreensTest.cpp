@@ -11,6 +11,7 @@
 #include "SettingsService.h"
 #include "UiTestSupport.h"
 
+#include <QQmlComponent>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
@@ -320,6 +321,20 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "[Navigation] Unknown route: /nowhere");
         QVERIFY(!Navigation::instance().open("/nowhere"));
         QCOMPARE(top()->objectName(), QStringLiteral("homeScreen"));
+    }
+
+    // A route whose page does not compile would only fail when a user gets
+    // there: every page of the table is compiled here.
+    void everyRoutePageCompiles()
+    {
+        load(QString());
+        const QStringList routes = Navigation::instance().routes();
+        QVERIFY(routes.contains("/player"));
+        for (const QString &route : routes) {
+            QQmlComponent page(w.engine.get(), Navigation::instance().pageOf(route));
+            QTRY_VERIFY2(!page.isLoading(), qPrintable(route));
+            QVERIFY2(page.isReady(), qPrintable(route + ": " + page.errorString()));
+        }
     }
 
     // The information page: reachable from home, scrolled by the keyboard
