@@ -136,7 +136,9 @@ FocusScope {
     HorizontalPosterList {
         objectName: "row"
         y: 200; x: 32; width: parent.width - 64
-        items: { const l = []; for (let i = 0; i < 40; ++i) l.push({ id: "m" + i, title: "Film " + i, posterPath: "", type: "show" }); return l }
+        posters: PosterListModel {
+            Component.onCompleted: { const l = []; for (let i = 0; i < 40; ++i) l.push({ id: "m" + i, title: "Film " + i, posterPath: "", type: "show" }); setFromVariantList(l) }
+        }
     }
 })";
 

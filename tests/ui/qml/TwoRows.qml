@@ -9,11 +9,14 @@ FocusScope {
     property int inertActivations: 0
     property var opened: []
 
-    function items(prefix, n) {
-        const list = []
-        for (let i = 0; i < n; ++i)
-            list.push({ id: prefix + i, title: prefix + " " + i, posterPath: "", type: "show" })
-        return list
+    component Posters: PosterListModel {
+        property string prefix
+        Component.onCompleted: {
+            const list = []
+            for (let i = 0; i < 12; ++i)
+                list.push({ id: prefix + i, title: prefix + " " + i, posterPath: "", type: "show" })
+            setFromVariantList(list)
+        }
     }
 
     Rectangle { anchors.fill: parent; color: "black" }
@@ -29,11 +32,11 @@ FocusScope {
             width: flick.width - 64
             HomeSection {
                 title: "První řada"
-                HorizontalPosterList { objectName: "row1"; width: parent.width; items: page.items("A", 12) }
+                HorizontalPosterList { objectName: "row1"; width: parent.width; posters: Posters { prefix: "A" } }
             }
             HomeSection {
                 title: "Druhá řada"
-                HorizontalPosterList { objectName: "row2"; width: parent.width; items: page.items("B", 12) }
+                HorizontalPosterList { objectName: "row2"; width: parent.width; posters: Posters { prefix: "B" } }
             }
             Row {
                 spacing: 24
