@@ -2,8 +2,11 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // A round icon button of the overlay (mouse only unless told otherwise).
+// It shows no text, so screen readers get its Czech label (accessibleName)
+// and can press it.
 AbstractButton {
     id: control
+    property string accessibleName: ""
     property string iconName: "play"
     property int diameter: 64
     property color iconColor: "white"
@@ -13,6 +16,8 @@ AbstractButton {
     implicitHeight: diameter
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
+    Accessible.name: accessibleName
+    Accessible.onPressAction: control.clicked()
 
     background: Rectangle {
         radius: width / 2

@@ -97,6 +97,7 @@ Item {
         CircleButton {
             objectName: "closeButton"
             iconName: "close"
+            accessibleName: "Zavřít"
             diameter: 48
             onClicked: overlay.leave()
         }
@@ -118,6 +119,7 @@ Item {
             objectName: "playButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: overlay.controller.playing ? "pause" : "play"
+            accessibleName: overlay.controller.playing ? "Pozastavit" : "Přehrát"
             diameter: 104
             onClicked: overlay.controller.togglePlayPause()
         }

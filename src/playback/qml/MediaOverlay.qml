@@ -38,6 +38,7 @@ Item {
     CircleButton {
         objectName: "backButton"
         iconName: "back"
+        accessibleName: "Zpět"
         diameter: 52
         anchors.left: parent.left
         anchors.top: parent.top
@@ -53,6 +54,7 @@ Item {
             objectName: "rewindButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: "rewind"
+            accessibleName: "Přetočit o 10 sekund zpět"
             caption: "10"
             diameter: 72
             onClicked: overlay.controller.skipBy(-10)
@@ -61,6 +63,7 @@ Item {
             objectName: "playButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: overlay.controller.completed ? "replay" : (overlay.controller.playing ? "pause" : "play")
+            accessibleName: overlay.controller.completed ? "Přehrát znovu" : (overlay.controller.playing ? "Pozastavit" : "Přehrát")
             diameter: 112
             fill: Qt.rgba(1, 1, 1, hovered ? 0.32 : 0.2)
             onClicked: overlay.controller.playButton()
@@ -69,6 +72,7 @@ Item {
             objectName: "forwardButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: "forward"
+            accessibleName: "Přetočit o 30 sekund vpřed"
             caption: "30"
             diameter: 72
             onClicked: overlay.controller.skipBy(30)

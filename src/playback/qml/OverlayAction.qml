@@ -7,6 +7,8 @@ AbstractButton {
     property string iconName: ""
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
+    Accessible.name: text
+    Accessible.onPressAction: control.clicked()
     implicitHeight: 44
     implicitWidth: row.implicitWidth + 32
     background: Rectangle {
