@@ -25,18 +25,19 @@
 #include <exception>
 #include <utility>
 
+// The log line reads "[tag] what: error" ("Task failed" unless said).
 template <typename T>
-void fireAndForget(QCoro::Task<T> task, const char *tag)
+void fireAndForget(QCoro::Task<T> task, const char *tag, const char *what = "Task failed")
 {
-    [](QCoro::Task<T> running, QString name) -> QCoro::Task<> {
+    [](QCoro::Task<T> running, QString prefix) -> QCoro::Task<> {
         try {
             co_await std::move(running);
         } catch (const std::exception &e) {
-            qWarning().noquote() << "[" + name + "] Task failed: " + QString::fromUtf8(e.what());
+            qWarning().noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
         } catch (...) {
-            qWarning().noquote() << "[" + name + "] Task failed with an unknown error";
+            qWarning().noquote() << prefix + QStringLiteral(" with an unknown error");
         }
-    }(std::move(task), QString::fromLatin1(tag));
+    }(std::move(task), QStringLiteral("[%1] %2").arg(QString::fromLatin1(tag), QString::fromLatin1(what)));
 }
 
 template <typename Owner, typename Body>

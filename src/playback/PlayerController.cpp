@@ -6,6 +6,7 @@
 #include "PlayerManager.h"
 #include "PlayerProgressTracker.h"
 #include "SettingsService.h"
+#include "Tasks.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -15,15 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 int g_pointerHideMs = 3000;
-
-template<typename T>
-void runDetached(QCoro::Task<T> &&task, const char *what)
-{
-    task.then([](auto &&...) {}, [what](const std::exception &e) {
-        qInfo().noquote() << QStringLiteral("[PlayerScreen] %1: %2").arg(QString::fromLatin1(what),
-                                                                         QString::fromUtf8(e.what()));
-    });
-}
 
 QColor argb(quint32 v)
 {
@@ -122,7 +114,7 @@ void PlayerController::start()
     updatePresence();
     m_pointerTimer.start(g_pointerHideMs);
     if (m_request.isLive)
-        runDetached(m_zapper.loadProgramme(), "Error loading programme");
+        fireAndForget(m_zapper.loadProgramme(), "PlayerScreen", "Error loading programme");
 }
 
 bool PlayerController::refuseAddress(const QString &address)
@@ -307,9 +299,9 @@ void PlayerController::teardown()
         disconnect(c);
     m_connections.clear();
     m_pointerTimer.stop();
-    runDetached(PlayerProgressTracker::instance().stopTracking(m_request.isLive), "Error stopping tracking");
+    fireAndForget(PlayerProgressTracker::instance().stopTracking(m_request.isLive), "PlayerScreen", "Error stopping tracking");
     if (PlayerManager::instance().isInitialized())
-        runDetached(PlayerManager::instance().stop(), "Error stopping playback");
+        fireAndForget(PlayerManager::instance().stop(), "PlayerScreen", "Error stopping playback");
     detachSurface();
     m_presence.restoreMenu();
 }
@@ -382,7 +374,7 @@ bool PlayerController::keyPressed(int key, bool autoRepeat)
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (!m_request.isLive)
-            runDetached(arrowSeek(key == Qt::Key_Left ? -10.0 : 10.0), "Seek failed");
+            fireAndForget(arrowSeek(key == Qt::Key_Left ? -10.0 : 10.0), "PlayerScreen", "Seek failed");
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -411,7 +403,7 @@ void PlayerController::keyReleased(int key, bool autoRepeat)
 void PlayerController::togglePlayPause()
 {
     if (MpvPlayer *p = engine())
-        runDetached(m_playing ? p->pause() : p->play(), "Play/pause failed");
+        fireAndForget(m_playing ? p->pause() : p->play(), "PlayerScreen", "Play/pause failed");
 }
 
 void PlayerController::playButton()
@@ -420,10 +412,10 @@ void PlayerController::playButton()
     if (!p)
         return;
     if (m_completed) {
-        runDetached([](MpvPlayer *p) -> QCoro::Task<void> {
+        fireAndForget([](MpvPlayer *p) -> QCoro::Task<void> {
             co_await p->seek(0);
             co_await p->play();
-        }(p), "Replay failed");
+        }(p), "PlayerScreen", "Replay failed");
     } else {
         togglePlayPause();
     }
@@ -432,7 +424,7 @@ void PlayerController::playButton()
 void PlayerController::skipBy(double seconds)
 {
     if (MpvPlayer *p = engine())
-        runDetached(p->seek(m_position + seconds), "Seek failed");
+        fireAndForget(p->seek(m_position + seconds), "PlayerScreen", "Seek failed");
 }
 
 QCoro::Task<void> PlayerController::arrowSeek(double delta)
@@ -460,7 +452,7 @@ void PlayerController::seekBarReleased(int seconds)
     MpvPlayer *p = engine();
     if (!p)
         return;
-    runDetached(p->seek(seconds), "Seek failed");
+    fireAndForget(p->seek(seconds), "PlayerScreen", "Seek failed");
     updatePresence();
 }
 
@@ -468,7 +460,7 @@ void PlayerController::seekBarReleased(int seconds)
 
 void PlayerController::selectTracks(int audio, int subtitle)
 {
-    runDetached(applyTracks(audio, subtitle), "Error applying track selection");
+    fireAndForget(applyTracks(audio, subtitle), "PlayerScreen", "Error applying track selection");
 }
 
 QCoro::Task<void> PlayerController::applyTracks(int audio, int subtitle)
@@ -541,10 +533,10 @@ void PlayerController::selectChapter(int index)
     if (!p || index < 0 || index >= list.size())
         return;
     const double target = list[index].startSeconds;
-    runDetached([](MpvPlayer *p, PlayerController *self, double target) -> QCoro::Task<void> {
+    fireAndForget([](MpvPlayer *p, PlayerController *self, double target) -> QCoro::Task<void> {
         co_await p->seek(target);
         co_await self->reportSeek(target);
-    }(p, this, target), "Chapter seek failed");
+    }(p, this, target), "PlayerScreen", "Chapter seek failed");
 }
 
 void PlayerController::skipIntro()
@@ -556,10 +548,10 @@ void PlayerController::skipIntro()
     const double target = PlayerTracks::skipTarget(list, m_introChapter, m_duration);
     m_introChapter = -1;
     Q_EMIT introChapterChanged();
-    runDetached([](MpvPlayer *p, PlayerController *self, double target) -> QCoro::Task<void> {
+    fireAndForget([](MpvPlayer *p, PlayerController *self, double target) -> QCoro::Task<void> {
         co_await p->seek(target);
         co_await self->reportSeek(target);
-    }(p, this, target), "Intro skip failed");
+    }(p, this, target), "PlayerScreen", "Intro skip failed");
 }
 
 // --- live ----------------------------------------------------------------------
@@ -568,7 +560,7 @@ void PlayerController::switchChannel(int index)
 {
     if (!m_request.isLive || !m_zapper.canSwitchTo(index) || m_closed)
         return;
-    runDetached(doSwitchChannel(index), "Error switching channel");
+    fireAndForget(doSwitchChannel(index), "PlayerScreen", "Error switching channel");
 }
 
 QCoro::Task<void> PlayerController::doSwitchChannel(int index)
