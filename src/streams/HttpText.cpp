@@ -50,12 +50,4 @@ QByteArray formBody(const QList<QPair<QString, QString>> &fields)
     return body;
 }
 
-bool isWebAddress(const QUrl &address)
-{
-    if (!address.isValid() || address.host().isEmpty())
-        return false;
-    const QString scheme = address.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
 } // namespace HttpText

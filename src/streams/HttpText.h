@@ -16,8 +16,4 @@ QString decode(const QByteArray &contentType, const QByteArray &body);
 QString encodeUriComponent(const QString &text);
 // An application/x-www-form-urlencoded body in the given field order.
 QByteArray formBody(const QList<QPair<QString, QString>> &fields);
-// Whether an address taken from a reply is one the player may open: an
-// absolute http or https address with a host (never a local file or one of
-// the engine's own protocols).
-bool isWebAddress(const QUrl &address);
 }

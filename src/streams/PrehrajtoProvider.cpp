@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "Http.h"
 #include "HttpText.h"
+#include "MediaAddress.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -209,7 +210,7 @@ std::optional<QString> PrehrajtoProvider::resultLink(const QString &base, const 
         link = QUrl(base + href); // the site's links are relative to its root
     else
         link = QUrl(base + QLatin1Char('/')).resolved(QUrl(href));
-    if (!HttpText::isWebAddress(link) || !link.userInfo().isEmpty()
+    if (!MediaAddress::isWebAddress(link) || !link.userInfo().isEmpty()
         || link.scheme().compare(origin.scheme(), Qt::CaseInsensitive) != 0
         || link.host().compare(origin.host(), Qt::CaseInsensitive) != 0
         || link.port(-1) != origin.port(-1))
@@ -367,7 +368,7 @@ std::optional<QString> PrehrajtoProvider::parseVideoPage(const QString &html, co
                 continue;
             absolute = pageUrl.resolved(address).toString(QUrl::FullyEncoded);
         }
-        if (!HttpText::isWebAddress(QUrl(absolute)))
+        if (!MediaAddress::isWebAddress(QUrl(absolute)))
             continue;
         if (source.quality > bestQuality) {
             best = absolute;

@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "Http.h"
 #include "HttpText.h"
+#include "MediaAddress.h"
 #include "Md5Crypt.h"
 
 #include "StreamProcessingService.h"
@@ -143,7 +144,7 @@ std::optional<QString> WebshareProvider::finishStreamAddress(const QString &addr
 {
     if (address.contains(QLatin1String("error=UNKNOWN")))
         return std::nullopt;
-    if (!HttpText::isWebAddress(QUrl(address, QUrl::StrictMode)))
+    if (!MediaAddress::isWebAddress(QUrl(address, QUrl::StrictMode)))
         return std::nullopt;
     // Links end with the file's own name, in its own case.
     const QString lower = address.toLower();
