@@ -20,6 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kPageTimeoutMs = 15000;
+// Pages are read up to the size the parser accepts; a larger one stops
+// downloading there and fails as a network error.
+constexpr Http::Limits kPageLimits{.idleTimeoutMs = kPageTimeoutMs, .maxBodyBytes = PrehrajtoProvider::kMaxPageBytes};
 
 // Parse errors are not kept: gumbo copies the open-element stack into every
 // error it records, which makes a broken page cost gigabytes.
@@ -384,14 +387,11 @@ QCoro::Task<QList<RawStreamItem>> PrehrajtoProvider::search(QString query)
     QList<RawStreamItem> items;
     for (int page = 1; items.size() < kMaxItems; ++page) {
         QNetworkRequest request(QUrl(searchPageUrl(base, query, page)));
-        const Http::Reply reply = co_await Http::get(request, Http::Limits{.idleTimeoutMs = kPageTimeoutMs, .maxBodyBytes = kMaxPageBytes});
+        const Http::Reply reply = co_await Http::get(request, kPageLimits);
         if (reply.networkFailed())
             throw std::runtime_error(errorText(reply).toStdString());
         if (reply.status != 200)
             break;
-        if (reply.body.size() > kMaxPageBytes)
-            throw std::runtime_error(u"Prehrajto result page %1 is too large (%2 bytes)"_s.arg(page)
-                                         .arg(reply.body.size()).toStdString());
         const QFuture<ResultPage> parsing = readResultPageInBackground(
             HttpText::decode(reply.header("Content-Type"), reply.body));
         const ResultPage result = co_await parsing;
@@ -427,15 +427,11 @@ QCoro::Task<QList<RawStreamItem>> PrehrajtoProvider::search(QString query)
 QCoro::Task<std::optional<QString>> PrehrajtoProvider::getStreamUrl(QString link)
 {
     QNetworkRequest request{QUrl(link)};
-    const Http::Reply reply = co_await Http::get(request, Http::Limits{.idleTimeoutMs = kPageTimeoutMs, .maxBodyBytes = kMaxPageBytes});
+    const Http::Reply reply = co_await Http::get(request, kPageLimits);
     if (reply.networkFailed())
         throw std::runtime_error(errorText(reply).toStdString());
     if (reply.status != 200)
         co_return std::nullopt;
-    if (reply.body.size() > kMaxPageBytes) {
-        qInfo().noquote() << u"PrehrajtoProvider: Video page too large (%1 bytes)"_s.arg(reply.body.size());
-        co_return std::nullopt;
-    }
     const QFuture<std::optional<QString>> parsing = readVideoPageInBackground(
         HttpText::decode(reply.header("Content-Type"), reply.body), reply.url.isEmpty() ? QUrl(link) : reply.url);
     const std::optional<QString> address = co_await parsing;

@@ -174,9 +174,6 @@ QCoro::Task<QString> WebshareProvider::apiCall(QString method, Fields fields)
             what += u" ("_s + Http::maskSecrets(reply.errorString) + QLatin1Char(')');
         throw std::runtime_error(what.toStdString());
     }
-    if (reply.body.size() > kMaxReplyBytes)
-        throw std::runtime_error(u"Webshare API reply for %1 is too large (%2 bytes)"_s.arg(method)
-                                     .arg(reply.body.size()).toStdString());
     co_return HttpText::decode(reply.header("Content-Type"), reply.body);
 }
 
