@@ -18,7 +18,14 @@ function(lumovka_qml_module target)
     file(GLOB sources RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS *.cpp *.h)
   endif()
   file(GLOB qml_files RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS qml/*.qml)
+  # The sanitizer build checks the C++ side; its QML is compiled when loaded
+  # instead of ahead of time, which halves that build's compile time.
+  set(cachegen_option "")
+  if(LUMOVKA_SANITIZE)
+    set(cachegen_option NO_CACHEGEN)
+  endif()
   qt_add_qml_module(${target}
+    ${cachegen_option}
     URI ${M_URI}
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
