@@ -17,7 +17,7 @@ appstreamcli validate --no-net "$stage/usr/share/metainfo/cz.lumovka.Lumovka.met
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$build"/lumovka_*.deb | head -n 1)
 echo "package: $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends Recommends
 # Errors fail the check; warnings and notes are shown.
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "check-package: OK"

@@ -5,6 +5,7 @@
 #include "ActivePlayer.h"
 #include "ChannelZapper.h"
 #include "DesktopIntegration.h"
+#include "GamepadInput.h"
 #include "MpvPlayer.h"
 #include "MprisService.h"
 #include "PlaybackRequest.h"
@@ -15,6 +16,7 @@
 #include "SettingsService.h"
 #include "TestMedia.h"
 #include "UiEngine.h"
+#include "VirtualPad.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -165,6 +167,7 @@ private Q_SLOTS:
         m_long = TestMedia::longClip();
         QVERIFY(!m_clip.isEmpty() && !m_long.isEmpty());
         QCoro::waitFor(SettingsService::instance().init());
+        PlayerController::setPointerHideInterval(400);
 
         m_view = new QQuickView;
         lumovka::ui::prepareEngine(*m_view->engine());
@@ -260,6 +263,18 @@ private Q_SLOTS:
         QCOMPARE(m.value("xesam:album").toString(), QStringLiteral("Seriál"));
         QCOMPARE(m.value("xesam:discNumber").toInt(), 1);
         QCOMPARE(m.value("xesam:trackNumber").toInt(), 2);
+
+        // Start on a game controller brings the hidden controls back.
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view));
+        VirtualPad pad;
+        QVERIFY(pad.attach());
+        QTRY_COMPARE(m_desktop->gamepad().controllerCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!ctl->controlsVisible(), 3000);
+        pad.tap(SDL_CONTROLLER_BUTTON_START);
+        QVERIFY(ctl->controlsVisible());
+        QVERIFY(ctl->playing());
+        QVERIFY(pad.detach());
     }
 
     // Live TV: Next and Previous zap within the channel list, the title
