@@ -12,6 +12,7 @@
 #include "PlayerController.h"
 #include "PlayerManager.h"
 #include "PlayerProgressTracker.h"
+#include "PlayerScreenHost.h"
 #include "ScreenSaverInhibitor.h"
 #include "SettingsService.h"
 #include "TestMedia.h"
@@ -66,7 +67,6 @@ class MediaControlsTest : public QObject
     Q_OBJECT
 
     QQuickView *m_view = nullptr;
-    std::unique_ptr<QQuickItem> m_screen;
     std::unique_ptr<DesktopIntegration> m_desktop;
     ScreenSaverStandIn m_saver;
     QDBusConnection m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
@@ -74,34 +74,22 @@ class MediaControlsTest : public QObject
     QString m_clip;
     QString m_long;
 
+    PlayerScreenHost m_host;
+
     static PlaybackRequest localFile(const QString &path, const QString &title)
     {
-        PlaybackRequest r;
-        r.url = path;
-        r.title = title;
-        r.localFile = true;
-        return r;
+        return PlayerScreenHost::localFile(path, title);
     }
+    PlayerController *open(const PlaybackRequest &request) { return m_host.open(m_view, request); }
+    void close() { m_host.close(); }
 
-    PlayerController *open(const PlaybackRequest &request)
+    // A key of the keyboard's media row (testlib only types text keys).
+    void mediaKey(Qt::Key key)
     {
-        QQmlComponent component(m_view->engine());
-        component.setData("import QtQuick\nimport Lumovka.Playback\nPlayerScreen { anchors.fill: parent }\n",
-                          QUrl("qrc:/test/screen.qml"));
-        m_screen.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{"request", QVariant::fromValue(request)}})));
-        m_screen->setParentItem(m_view->contentItem());
-        m_screen->forceActiveFocus();
-        return m_screen->property("controller").value<PlayerController *>();
-    }
-
-    void close()
-    {
-        if (!m_screen)
-            return;
-        m_screen.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(!PlayerManager::instance().player()->fileLoaded(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!PlayerProgressTracker::instance().isTracking(), 5000);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view, &press);
+        QCoreApplication::sendEvent(m_view, &release);
     }
 
     // A call from another program: the answer is awaited with the event
@@ -237,13 +225,22 @@ private Q_SLOTS:
         QVERIFY(setProperty("Volume", 3.0)); // clamped
         QCOMPARE(property("Volume").toDouble(), 1.0);
 
+        // The keyboard's media keys act in the player too.
+        mediaKey(Qt::Key_VolumeDown);
+        QCOMPARE(property("Volume").toDouble(), 0.95);
+        mediaKey(Qt::Key_MediaPause);
+        QTRY_COMPARE(status(), QStringLiteral("Paused"));
+        mediaKey(Qt::Key_MediaPause); // pause stays pause
+        mediaKey(Qt::Key_MediaPlay);
+        QTRY_COMPARE(status(), QStringLiteral("Playing"));
+
         QSignalSpy leave(ctl, &PlayerController::leaveRequested);
         call(kPlayer, "Stop");
         QVERIFY(leave.count() == 1 || leave.wait(2000));
         close();
         QTRY_VERIFY(!onBus());
         QVERIFY(m_saver.active.isEmpty());
-        QCOMPARE(m_saver.calls.filter("Inhibit lumovka").size(), 2);
+        QCOMPARE(m_saver.calls.filter("Inhibit lumovka").size(), 3);
     }
 
     // An episode: its name as the title, the series as the album, season
@@ -298,6 +295,10 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(ctl->zapper()->currentIndex(), 1);
         call(kPlayer, "Previous");
+        QTRY_COMPARE(ctl->zapper()->currentIndex(), 0);
+        mediaKey(Qt::Key_MediaNext);
+        QTRY_COMPARE(ctl->zapper()->currentIndex(), 1);
+        mediaKey(Qt::Key_MediaPrevious);
         QTRY_COMPARE(ctl->zapper()->currentIndex(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(ctl->playing(), 15000);
     }
