@@ -12,10 +12,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target lumovka lumovka-sandbox lumovka-cli
 
 demo="$root/demo"
-mkdir -p "$demo/home/Documents" "$demo/config" "$demo/data" "$demo/cache" "$demo/tmp" "$demo/run" "$demo/media"
+mkdir -p "$demo/home/Documents" "$demo/state" "$demo/config" "$demo/data" "$demo/cache" "$demo/tmp" "$demo/run" "$demo/media"
 chmod 700 "$demo/run"
 export HOME="$demo/home" XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" \
-       XDG_CACHE_HOME="$demo/cache" XDG_RUNTIME_DIR="$demo/run" TMPDIR="$demo/tmp"
+       XDG_CACHE_HOME="$demo/cache" XDG_RUNTIME_DIR="$demo/run" XDG_STATE_HOME="$demo/state" TMPDIR="$demo/tmp"
 unset APPDATA
 export DBUS_SESSION_BUS_ADDRESS="disabled:"
 export LUMOVKA_CONFIG_FILE="$demo/config/lumovka/config.json"
@@ -31,7 +31,7 @@ for _ in $(seq 1 600); do
 done
 set -a; . "$demo/sandbox.env"; set +a
 echo "Sandbox: $LUMOVKA_SANDBOX_BASE (log: demo/sandbox.log)"
-echo "App log: $demo/tmp/Lumovka/logs/lumovka.log"
+echo "App log: $demo/state/lumovka/logs/lumovka.log"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   build/src/app/lumovka "$@"

@@ -19,6 +19,7 @@ PACKAGES=(
   gnome-keyring dbus dbus-bin libsecret-tools ccache psmisc procps
   fonts-dejavu-core imagemagick
   at-spi2-core python3-pyatspi xdotool strace
+  libsdl2-dev desktop-file-utils appstream lintian playerctl dpkg-dev
 )
 
 missing=()

@@ -69,6 +69,7 @@ void Startup::showWindow()
     m_window->show();
     m_window->requestActivate();
     m_window->showFullScreen();
+    Q_EMIT windowShown(m_window);
 }
 
 void Startup::showError(const QString &message)

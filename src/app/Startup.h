@@ -24,6 +24,10 @@ public:
 
     QQuickWindow *window() const { return m_window; }
 
+Q_SIGNALS:
+    // The main window exists and is shown (once).
+    void windowShown(QQuickWindow *window);
+
 private:
     void showWindow();
     QCoro::Task<void> connectPresence();

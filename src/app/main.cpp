@@ -1,10 +1,15 @@
 #include "AppLogger.h"
+#include "DesktopIntegration.h"
+#include "Paths.h"
+#include "SingleInstance.h"
 #include "Startup.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -14,11 +19,30 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("lumovka"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMOVKA_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumovka"));
+    // Matches the installed desktop entry (window icon, grouping, app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.lumovka.Lumovka"));
+
+    // One running Lumovka per data folder: a second start brings the first
+    // one's window to the front and leaves before it touches any file.
+    SingleInstance instance(Paths::dataRootLocation());
+    if (!instance.claim()) {
+        qInfo().noquote() << "[Main] Lumovka is already running: its window was brought to the front";
+        return 0;
+    }
 
     return AppLogger::bootstrap([&] {
         QQmlApplicationEngine engine;
         Startup startup(engine);
+        std::unique_ptr<DesktopIntegration> desktop;
+        QObject::connect(&startup, &Startup::windowShown, &startup,
+                         [&](QQuickWindow *window) { desktop = std::make_unique<DesktopIntegration>(window); });
+        QObject::connect(&instance, &SingleInstance::activationRequested, &startup, [&] {
+            qInfo().noquote() << "[Main] Second start: window brought to the front";
+            raiseWindow(startup.window());
+        });
         QTimer::singleShot(0, &startup, [&] { startup.run(); });
-        return app.exec();
+        const int code = app.exec();
+        desktop.reset();
+        return code;
     });
 }

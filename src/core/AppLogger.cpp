@@ -1,5 +1,7 @@
 #include "AppLogger.h"
 
+#include "Paths.h"
+
 #include "Http.h"
 
 #include <QDateTime>
@@ -144,6 +146,11 @@ QString AppLogger::resolveLogDirectory()
 
     const QString temp = QDir::tempPath();
 #ifndef Q_OS_WIN
+    // The user's own state folder; the shared temporary folder only when
+    // that cannot be made.
+    const QString state = Paths::stateDir() + QStringLiteral("/logs");
+    if (Paths::ensurePrivateDir(state))
+        return state;
     const QString base = temp + QStringLiteral("/Lumovka");
     const QString logs = base + QStringLiteral("/logs");
     if (securePrivateDir(base) && securePrivateDir(logs))

@@ -1,7 +1,10 @@
 #include "Paths.h"
 
+#include "PreferenceStore.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace Paths {
@@ -40,10 +43,32 @@ bool preparePrivateFile(const QString &path)
 
 QString dataRoot()
 {
-    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty())
-        docs = QDir::homePath() + QStringLiteral("/Documents");
-    return ensure(docs + QStringLiteral("/lumovka_data"));
+    return ensure(dataRootLocation());
+}
+
+QString dataRootLocation()
+{
+    // Moved by the user: the environment first, then the preference.
+    const QString fromEnv = qEnvironmentVariable("LUMOVKA_DATA_DIR");
+    if (!fromEnv.isEmpty() && QDir::isAbsolutePath(fromEnv))
+        return QDir::cleanPath(fromEnv);
+    const QString fromPrefs = PreferenceStore::instance().getString(QStringLiteral("data_folder")).value_or(QString());
+    if (!fromPrefs.isEmpty() && QDir::isAbsolutePath(fromPrefs))
+        return QDir::cleanPath(fromPrefs);
+    // Installations that began with the folder in the documents directory
+    // keep it there, so no profile is lost.
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs + QStringLiteral("/lumovka_data/profiles.json")).isFile())
+        return docs + QStringLiteral("/lumovka_data");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lumovka");
+}
+
+QString stateDir()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/lumovka");
 }
 
 QString configDir()

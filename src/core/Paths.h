@@ -3,8 +3,16 @@
 #include <QString>
 
 namespace Paths {
-// "<documents>/lumovka_data", created when missing.
+// The data folder (profiles, their settings, watch history and guides),
+// created when missing: "$LUMOVKA_DATA_DIR", else the preference
+// "data_folder" (an absolute path), else "<documents>/lumovka_data" when an
+// installation already keeps its profiles there, else
+// "$XDG_DATA_HOME/lumovka".
 QString dataRoot();
+// The same folder without creating it.
+QString dataRootLocation();
+// "$XDG_STATE_HOME/lumovka" (default "~/.local/state/lumovka"): the log; not created here.
+QString stateDir();
 // "<config folder>/lumovka" (preferences and config.json), created when missing.
 QString configDir();
 // A per-user cache folder for images and other re-downloadable data.

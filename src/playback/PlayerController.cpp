@@ -1,5 +1,6 @@
 #include "PlayerController.h"
 
+#include "ActivePlayer.h"
 #include "ChapterProbe.h"
 #include "Http.h"
 #include "MpvPlayer.h"
@@ -10,12 +11,16 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 using namespace std::chrono_literals;
 
 namespace {
 int g_pointerHideMs = 3000;
+// The one engine keeps its volume from one screen to the next.
+double g_volume = 1.0;
 
 QColor argb(quint32 v)
 {
@@ -28,7 +33,7 @@ void PlayerController::setPointerHideInterval(int ms)
     g_pointerHideMs = ms;
 }
 
-PlayerController::PlayerController(QObject *parent) : QObject(parent)
+PlayerController::PlayerController(QObject *parent) : QObject(parent), m_volume(g_volume)
 {
     connect(&m_zapper, &ChannelZapper::currentIndexChanged, this, &PlayerController::currentChanged);
     m_pointerTimer.setSingleShot(true);
@@ -113,6 +118,7 @@ void PlayerController::start()
     startPlayer();
     updatePresence();
     m_pointerTimer.start(g_pointerHideMs);
+    ActivePlayer::instance().setController(this);
     if (m_request.isLive)
         fireAndForget(m_zapper.loadProgramme(), "PlayerScreen", "Error loading programme");
 }
@@ -295,6 +301,7 @@ void PlayerController::teardown()
         return;
     }
     m_closed = true;
+    ActivePlayer::instance().clear(this);
     for (const auto &c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
@@ -381,7 +388,29 @@ bool PlayerController::keyPressed(int key, bool autoRepeat)
         if (m_request.isLive)
             switchChannel(m_zapper.currentIndex() + (key == Qt::Key_Up ? -1 : 1));
         return true;
+    case Qt::Key_MediaPlay:
+        if (!autoRepeat)
+            play();
+        return true;
+    case Qt::Key_MediaPause:
+        if (!autoRepeat)
+            pause();
+        return true;
+    case Qt::Key_MediaNext:
+    case Qt::Key_MediaPrevious:
+        if (m_request.isLive && !autoRepeat)
+            switchChannel(m_zapper.currentIndex() + (key == Qt::Key_MediaPrevious ? -1 : 1));
+        return true;
+    case Qt::Key_VolumeUp:
+    case Qt::Key_VolumeDown:
+        setVolume(m_volume + (key == Qt::Key_VolumeUp ? 0.05 : -0.05));
+        return true;
+    case Qt::Key_Menu:
+        // The menu key (a game controller's Start) brings the overlay up.
+        pointerMoved();
+        return true;
     case Qt::Key_X:
+    case Qt::Key_MediaStop:
     case Qt::Key_Escape:
     case Qt::Key_Back:
         if (!autoRepeat)
@@ -404,6 +433,31 @@ void PlayerController::togglePlayPause()
 {
     if (MpvPlayer *p = engine())
         fireAndForget(m_playing ? p->pause() : p->play(), "PlayerScreen", "Play/pause failed");
+}
+
+void PlayerController::play()
+{
+    if (MpvPlayer *p = engine())
+        fireAndForget(p->play(), "PlayerScreen", "Play failed");
+}
+
+void PlayerController::pause()
+{
+    if (MpvPlayer *p = engine())
+        fireAndForget(p->pause(), "PlayerScreen", "Pause failed");
+}
+
+void PlayerController::setVolume(double volume)
+{
+    volume = std::clamp(volume, 0.0, 1.0);
+    if (qFuzzyCompare(volume + 1.0, m_volume + 1.0))
+        return;
+    m_volume = volume;
+    g_volume = volume;
+    Q_EMIT volumeChanged();
+    if (MpvPlayer *p = engine())
+        fireAndForget(p->setProperty(QStringLiteral("volume"), std::round(volume * 1000.0) / 10.0), "PlayerScreen",
+                      "Volume change failed");
 }
 
 void PlayerController::playButton()

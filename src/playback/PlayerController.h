@@ -57,6 +57,8 @@ class PlayerController : public QObject
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
     Q_PROPERTY(QStringList subtitleLines READ subtitleLines NOTIFY subtitleTextChanged)
     Q_PROPERTY(bool episode READ isEpisode NOTIFY requestChanged)
+    // Loudness from 0 to 1 (the engine's 0 to 100 %).
+    Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
 
     // Subtitle style (live value of the settings store).
     Q_PROPERTY(double subtitleFontSize READ subtitleFontSize NOTIFY subtitleStyleChanged)
@@ -104,6 +106,8 @@ public:
         return m_subtitleText.isEmpty() ? QStringList() : m_subtitleText.split(QLatin1Char('\n'));
     }
     bool isEpisode() const { return m_request.showTmdbId > 0; }
+    double volume() const { return m_volume; }
+    void setVolume(double volume);
     // The presence last published for this screen (none while switched off).
     const std::optional<DiscordActivity> &presence() const { return m_presence.lastActivity(); }
 
@@ -130,6 +134,8 @@ public:
     // Overlay actions.
     Q_INVOKABLE void playButton();
     Q_INVOKABLE void togglePlayPause();
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void pause();
     Q_INVOKABLE void skipBy(double seconds);           // no tracker report
     Q_INVOKABLE void seekBarReleased(int seconds);
     Q_INVOKABLE void toggleSubtitles();
@@ -167,6 +173,7 @@ Q_SIGNALS:
     void introChapterChanged();
     void subtitleTextChanged();
     void subtitleStyleChanged();
+    void volumeChanged();
     // X, Escape, the back arrow or the close button: the navigator should pop the page.
     void leaveRequested();
     // Playback start finished (the file is open and tracking has started).
@@ -203,6 +210,7 @@ private:
     bool m_playing = false, m_buffering = false, m_completed = false;
     double m_position = 0, m_duration = 0;
     bool m_controlsVisible = true;
+    double m_volume;
     TrackListModel m_audioTracks{false};
     TrackListModel m_subtitleTracks{true};
     int m_selectedAudio = 0;

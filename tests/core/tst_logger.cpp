@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,9 +117,21 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(live).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
 
+    void withoutAppDataTheLogGoesToThePrivateStateFolder()
+    {
+        qunsetenv("APPDATA");
+        const QString logs = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/lumovka/logs");
+        QCOMPARE(AppLogger::resolveLogDirectory(), logs);
+        QCOMPARE(QFileInfo(logs).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), QFile::Permissions());
+    }
+
     void sharedTempFolderIsPrivateAndRefusesForeignLinks()
     {
         qunsetenv("APPDATA");
+        // Only used when the state folder cannot be made.
+        const QByteArray state = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", "/proc/self/no-such-folder");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", state); });
         const QString temp = QDir::tempPath();
         QDir(temp + QStringLiteral("/Lumovka")).removeRecursively();
         QCOMPARE(AppLogger::resolveLogDirectory(), temp + QStringLiteral("/Lumovka/logs"));

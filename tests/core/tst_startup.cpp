@@ -14,7 +14,7 @@ class StartupTest : public QObject
 {
     Q_OBJECT
 
-    static QString logPath() { return QDir::tempPath() + QStringLiteral("/Lumovka/logs/lumovka.log"); }
+    static QString logPath() { return Paths::stateDir() + QStringLiteral("/logs/lumovka.log"); }
 
     static QStringList runAppUntilFirstFrame()
     {

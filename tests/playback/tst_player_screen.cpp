@@ -12,6 +12,7 @@
 #include "PlayerController.h"
 #include "PlayerManager.h"
 #include "PlayerProgressTracker.h"
+#include "PlayerScreenHost.h"
 #include "SettingsService.h"
 #include "TestMedia.h"
 #include "UiEngine.h"
@@ -40,43 +41,15 @@ private:
     QTemporaryDir m_profile;
     QString m_clip;
     QString m_long;
-    std::unique_ptr<QQuickItem> m_screen;
+    PlayerScreenHost m_host;
+    std::unique_ptr<QQuickItem> &m_screen = m_host.screen;
 
-    // A request for a file the user chose on this computer.
     static PlaybackRequest localFile(const QString &path, const QString &title)
     {
-        PlaybackRequest r;
-        r.url = path;
-        r.title = title;
-        r.localFile = true;
-        return r;
+        return PlayerScreenHost::localFile(path, title);
     }
-
-    PlayerController *open(const PlaybackRequest &request)
-    {
-        QQmlComponent component(m_view->engine());
-        component.setData("import QtQuick\nimport Lumovka.Playback\nPlayerScreen { anchors.fill: parent }\n",
-                          QUrl("qrc:/test/screen.qml"));
-        if (!component.isReady())
-            qFatal("%s", qPrintable(component.errorString()));
-        m_screen.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{"request", QVariant::fromValue(request)}})));
-        m_screen->setParentItem(m_view->contentItem());
-        m_screen->forceActiveFocus();
-        return m_screen->property("controller").value<PlayerController *>();
-    }
-
-    void close()
-    {
-        if (!m_screen)
-            return;
-        m_screen.reset();
-        if (!PlayerManager::instance().isInitialized())
-            return;
-        MpvPlayer *p = PlayerManager::instance().player();
-        QTRY_VERIFY_WITH_TIMEOUT(!p->fileLoaded(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!PlayerProgressTracker::instance().isTracking(), 5000);
-    }
+    PlayerController *open(const PlaybackRequest &request) { return m_host.open(m_view, request); }
+    void close() { m_host.close(); }
 
     // Items by object name, through the visual tree (delegates included).
     static QQuickItem *findItem(QQuickItem *root, const QString &name)
