@@ -39,16 +39,39 @@ QStringList column(QAbstractItemModel *model, const QByteArray &role)
     return out;
 }
 
-// Resident memory of this process in KiB.
-long residentKiB()
+long residentKiBOf(const QString &pid)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
+        return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
+    return 0;
+}
+
+// Resident memory of this process and its descendants (the web engine's
+// helper processes) in KiB.
+long residentKiB()
+{
+    QHash<QString, QString> parentOf;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid.toInt() > 0 && stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            parentOf.insert(pid, QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2).split(' ').value(1)));
+        }
+    }
+    const QString self = QString::number(getpid());
+    long total = 0;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        QString p = it.key();
+        for (int depth = 0; depth < 8 && !p.isEmpty() && p != self; ++depth)
+            p = parentOf.value(p);
+        if (p == self)
+            total += residentKiBOf(it.key());
+    }
+    return total;
 }
 
 } // namespace
@@ -329,8 +352,11 @@ private slots:
         w.shot("trakt-lists");
 
         // Adding and removing change the mark and the account, not the count.
-        QMetaObject::invokeMethod(find("addTo_watchlist"), "activate");
+        find("addTo_watchlist")->forceActiveFocus();
+        key(Qt::Key_Return);
         QTRY_VERIFY(find("removeFrom_watchlist"));
+        // The row keeps the focus across the reload.
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("removeFrom_watchlist"));
         const auto onWatchlist = [&] {
             const QJsonArray items = QCoro::waitFor(trakt.getWatchlist("movies")).value_or(QJsonArray());
             return std::any_of(items.begin(), items.end(), [](const QJsonValue &v) {
@@ -393,8 +419,22 @@ private slots:
         QCOMPARE(find("searchField")->property("text").toString(), QStringLiteral("kolja"));
         QTest::qWait(1000);
         const long closed = residentKiB();
-        qInfo().noquote() << QStringLiteral("Figure: resident memory %1 KiB before the trailer, +%2 KiB open, +%3 KiB after close")
+        qInfo().noquote() << QStringLiteral("Figure: resident memory (with child processes) %1 KiB before the trailer, +%2 KiB open, +%3 KiB after close")
                                  .arg(before).arg(open - before).arg(closed - before);
+
+        // Replacing from an overlay closes it and opens the page above its
+        // opener, so Back returns to the opener.
+        const int depth = w.depth();
+        QVERIFY(uitest::openRoute(w.navigator(), "/trailer", {{"videoKey", "abc"}}));
+        QTRY_VERIFY(find("trailerWebView"));
+        web = find("trailerWebView");
+        QVERIFY(Navigation::instance().replace("/info"));
+        QTRY_COMPARE(w.topName(), QStringLiteral("infoPage"));
+        QCOMPARE(w.depth(), depth + 1);
+        QTRY_VERIFY(web.isNull() && !find("trailerDialog"));
+        QTRY_VERIFY(!w.busy());
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(w.topName(), QStringLiteral("searchScreen"));
     }
 
     // Figure, not a check: keystroke to results drawn for a media search.

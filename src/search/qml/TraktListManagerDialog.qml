@@ -17,6 +17,20 @@ DialogPage {
     property int tmdbId: 0
     property string title: ""
     property int year: 0
+    // The row whose button was pressed last: it gets the focus back when
+    // the spinner gives way to the lists again.
+    property string lastEntry: ""
+
+    function restoreFocus() {
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i)
+            if (row && row.entryId === lastEntry) {
+                row.focusButton()
+                return
+            }
+        }
+        dialog.focusFirst()
+    }
 
     Component.onCompleted: ctl.load()
 
@@ -27,7 +41,7 @@ DialogPage {
         title: dialog.title
         year: dialog.year
         onListCreated: nameField.text = ""
-        onLoadingChanged: if (!loading) Qt.callLater(dialog.focusFirst)
+        onLoadingChanged: if (!loading) Qt.callLater(dialog.restoreFocus)
     }
 
     Item {
@@ -62,6 +76,7 @@ DialogPage {
                 spacing: 4
 
                 Repeater {
+                    id: rows
                     model: ctl.lists
                     delegate: Item {
                         id: entry
@@ -74,6 +89,7 @@ DialogPage {
                         objectName: "listRow_" + entryId
                         width: content.width
                         height: 60
+                        function focusButton() { markButton.forceActiveFocus() }
 
                         Column {
                             anchors.left: parent.left
@@ -105,11 +121,13 @@ DialogPage {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 4
                             RoundIconButton {
+                                id: markButton
                                 objectName: (entry.contains ? "removeFrom_" : "addTo_") + entry.entryId
                                 iconName: entry.contains ? "remove_circle" : "add_circle"
                                 iconColor: entry.contains ? "#ef5350" : "#66bb6a"
                                 label: (entry.contains ? "Odebrat ze seznamu " : "Přidat do seznamu ") + entry.name
                                 tapAction: function() {
+                                    dialog.lastEntry = entry.entryId
                                     if (entry.contains)
                                         ctl.remove(entry.entryId)
                                     else
@@ -122,7 +140,10 @@ DialogPage {
                                 iconName: "delete"
                                 iconColor: "#9e9e9e"
                                 toolTip: "Odstranit seznam"
-                                tapAction: function() { ctl.deleteList(entry.entryId) }
+                                tapAction: function() {
+                                    dialog.lastEntry = ""
+                                    ctl.deleteList(entry.entryId)
+                                }
                             }
                         }
                     }
