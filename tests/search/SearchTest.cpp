@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 
 #include <QCoro/QCoroTask>
+#include <QDesktopServices>
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,6 +74,18 @@ long residentKiB()
     }
     return total;
 }
+
+// Measurements for the record are printed only when asked for.
+bool figures() { return qEnvironmentVariableIsSet("LUMOVKA_FIGURES"); }
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 } // namespace
 
@@ -417,9 +430,11 @@ private slots:
         QTRY_VERIFY(web.isNull());
         QCOMPARE(w.topName(), QStringLiteral("searchScreen"));
         QCOMPARE(find("searchField")->property("text").toString(), QStringLiteral("kolja"));
-        QTest::qWait(1000);
+        if (figures())
+            QTest::qWait(1000); // helper processes settle
         const long closed = residentKiB();
-        qInfo().noquote() << QStringLiteral("Figure: resident memory (with child processes) %1 KiB before the trailer, +%2 KiB open, +%3 KiB after close")
+        if (figures())
+            qInfo().noquote() << QStringLiteral("Figure: resident memory (with child processes) %1 KiB before the trailer, +%2 KiB open, +%3 KiB after close")
                                  .arg(before).arg(open - before).arg(closed - before);
 
         // Replacing from an overlay closes it and opens the page above its
@@ -437,9 +452,29 @@ private slots:
         QTRY_COMPARE(w.topName(), QStringLiteral("searchScreen"));
     }
 
-    // Figure, not a check: keystroke to results drawn for a media search.
+    // When the web view reports that it cannot run, the trailer goes to the
+    // system browser and the dialog gives way to a message.
+    void trailerFallsBackToTheBrowser()
+    {
+        UrlCatcher browser;
+        QDesktopServices::setUrlHandler("http", &browser, "open");
+        openSearch();
+        QVERIFY(uitest::openRoute(w.navigator(), "/trailer", {{"videoKey", "xyz"}}));
+        QTRY_VERIFY(find("trailerWebView"));
+        QMetaObject::invokeMethod(find("trailerWebView"), "failed", Q_ARG(QString, "render process refused"));
+        QTRY_VERIFY(!find("trailerDialog"));
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + "/youtube/embed/xyz")});
+        QTRY_VERIFY(find("messageText") && find("messageText")->property("text").toString().contains("prohlížeči"));
+        QCOMPARE(w.topName(), QStringLiteral("searchScreen"));
+        QDesktopServices::unsetUrlHandler("http");
+    }
+
+    // Figure, not a check (LUMOVKA_FIGURES=1): keystroke to results drawn
+    // for a media search.
     void keystrokeToResultsDrawn()
     {
+        if (!figures())
+            QSKIP("figures only with LUMOVKA_FIGURES=1");
         openSearch();
         QList<qint64> times;
         for (const QString query : {"ko", "pe", "ma", "st", "ho", "le", "ve"}) {
