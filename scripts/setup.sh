@@ -11,7 +11,7 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-dialogs qml6-module-qtqml-models
   qml6-module-qtquick-shapes qml6-module-qt-labs-platform qml6-module-qtqml
-  qml6-module-qt5compat-graphicaleffects
+  qml6-module-qt5compat-graphicaleffects qml6-module-qtwebengine
   libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev libmpv-dev libgumbo-dev libqrencode-dev
   libsqlite3-dev sqlite3 zlib1g-dev libcrypt-dev libgl-dev libegl-dev

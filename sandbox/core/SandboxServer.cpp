@@ -136,6 +136,11 @@ void SandboxServer::addFault(const QString &pathPattern, int status, int count, 
     m_faults.append(Fault{QRegularExpression(pathPattern), status, count, stallMs});
 }
 
+void SandboxServer::addDelay(const QString &pathPattern, const QString &queryPattern, int delayMs, int count)
+{
+    m_delays.append(Delay{QRegularExpression(pathPattern), QRegularExpression(queryPattern), delayMs, count});
+}
+
 static QByteArray methodName(QHttpServerRequest::Method m)
 {
     switch (m) {
@@ -194,6 +199,19 @@ bool SandboxServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         }
     }
 
+    int delayMs = 0;
+    if (!req.path.startsWith(QLatin1String("/admin/"))) {
+        const QString queryText = req.query.toString(QUrl::FullyDecoded);
+        for (auto it = m_delays.begin(); it != m_delays.end(); ++it) {
+            if (!it->path.match(req.path).hasMatch() || !it->query.match(queryText).hasMatch())
+                continue;
+            delayMs = it->delayMs;
+            if (--it->remaining <= 0)
+                m_delays.erase(it);
+            break;
+        }
+    }
+
     bool pathMatched = false;
     for (const Route &route : std::as_const(m_routes)) {
         const auto match = route.pattern.match(req.path);
@@ -206,6 +224,15 @@ bool SandboxServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         req.match = match;
         if (route.raw) {
             route.raw(req, socket);
+        } else if (delayMs > 0) {
+            // The answer is made now (as it would be) and sent late.
+            const SandboxResponse response = route.handler(req);
+            const bool headOnly = req.method == "HEAD";
+            QPointer<QTcpSocket> s(socket);
+            QTimer::singleShot(delayMs, this, [s, response, headOnly] {
+                if (s)
+                    writeResponse(s, response, headOnly);
+            });
         } else {
             writeResponse(socket, route.handler(req), req.method == "HEAD");
         }
@@ -248,8 +275,18 @@ void SandboxServer::installAdminRoutes()
                  o.value(QStringLiteral("stallMs")).toInt(0));
         return SandboxResponse::json(QJsonObject{{QStringLiteral("ok"), true}});
     });
+    route("POST", QStringLiteral("/admin/delay"), [this](const SandboxRequest &req) {
+        const QJsonObject o = req.json().toObject();
+        const int delayMs = o.value(QStringLiteral("delayMs")).toInt(0);
+        if (delayMs <= 0)
+            return SandboxResponse::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("delayMs required")}}, 400);
+        addDelay(o.value(QStringLiteral("path")).toString(), o.value(QStringLiteral("query")).toString(), delayMs,
+                 o.value(QStringLiteral("count")).toInt(1));
+        return SandboxResponse::json(QJsonObject{{QStringLiteral("ok"), true}});
+    });
     route("POST", QStringLiteral("/admin/fault/clear"), [this](const SandboxRequest &) {
         m_faults.clear();
+        m_delays.clear();
         return SandboxResponse::json(QJsonObject{{QStringLiteral("ok"), true}});
     });
 }

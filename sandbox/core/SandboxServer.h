@@ -79,6 +79,11 @@ public:
     // (never answer) for `stallMs` milliseconds then close.
     void addFault(const QString &pathPattern, int status, int count, int stallMs = 0);
 
+    // Delays: the next `count` requests whose path and query string match
+    // the two patterns (regular expressions; an empty one matches all) are
+    // answered normally, but only after `delayMs` milliseconds.
+    void addDelay(const QString &pathPattern, const QString &queryPattern, int delayMs, int count);
+
     // Every request received, newest last: {"method","path","query","headers","body"}.
     QJsonArray requestLog() const { return m_log; }
     void clearRequestLog() { m_log = {}; }
@@ -90,10 +95,12 @@ protected:
 private:
     struct Route { QByteArray method; QRegularExpression pattern; Handler handler; RawHandler raw; };
     struct Fault { QRegularExpression pattern; int status; int remaining; int stallMs; };
+    struct Delay { QRegularExpression path; QRegularExpression query; int delayMs; int remaining; };
     void installAdminRoutes();
 
     QList<Route> m_routes;
     QList<Fault> m_faults;
+    QList<Delay> m_delays;
     QJsonArray m_log;
     QString m_mediaDir;
     quint16 m_port = 0;

@@ -167,12 +167,20 @@ bool makeMp4(const QString &target, const QString &work)
                       "-movflags", "+faststart", target},
                      work);
 }
+// A short VP8 WebM clip, the format every web view plays (trailer pages).
+bool makeWebm(const QString &target, const QString &work)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=8",
+                      "-c:v", "libvpx", "-deadline", "realtime", "-b:v", "300k", "-an", target},
+                     work);
+}
 } // namespace
 
 QString filmClip() { return QStringLiteral("lumovka-film.mkv"); }
 QString episodeClip() { return QStringLiteral("lumovka-episode.mkv"); }
 QString mp4Clip() { return QStringLiteral("lumovka-film.mp4"); }
-QStringList generatedClips() { return {filmClip(), episodeClip(), mp4Clip()}; }
+QString webmClip() { return QStringLiteral("lumovka-trailer.webm"); }
+QStringList generatedClips() { return {filmClip(), episodeClip(), mp4Clip(), webmClip()}; }
 
 QByteArray mimeTypeFor(const QString &fileName)
 {
@@ -241,6 +249,8 @@ bool ensureClips(const QString &dir)
             made = makeMkv(partial, work.path(), {{QStringLiteral("Úvod"), 0}, {QStringLiteral("Film"), 10000}});
         else if (clip == episodeClip())
             made = makeMkv(partial, work.path(), {{QStringLiteral("Intro"), 0}, {QStringLiteral("Epizoda"), 8000}});
+        else if (clip == webmClip())
+            made = makeWebm(partial, work.path());
         else
             made = makeMp4(partial, work.path());
         if (!made || (!QFile::rename(partial, target) && !QFileInfo::exists(target))) {

@@ -21,6 +21,7 @@ class QTcpSocket;
 //   "lumovka-episode.mkv" 30 s, same tracks; chapters "Intro" 0-8 s,
 //                         "Epizoda" 8-30 s
 //   "lumovka-film.mp4"    20 s, 640x360 H.264 + AAC "cze", no chapters
+//   "lumovka-trailer.webm" 8 s, 320x180 VP8, no audio (trailer pages)
 // They are served at "/media/<name>" (any query string is ignored, e.g. a
 // "wst=" token appended by the Webshare client).
 namespace MediaServing {
@@ -28,6 +29,7 @@ namespace MediaServing {
 QString filmClip();    // "lumovka-film.mkv"
 QString episodeClip(); // "lumovka-episode.mkv"
 QString mp4Clip();     // "lumovka-film.mp4"
+QString webmClip();    // "lumovka-trailer.webm"
 QStringList generatedClips();
 
 // The MIME type for a file name by its extension.

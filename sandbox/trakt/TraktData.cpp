@@ -95,7 +95,7 @@ QJsonObject Account::userJson(bool full) const
     QJsonObject user{{QStringLiteral("username"), username},
                      {QStringLiteral("private"), false},
                      {QStringLiteral("name"), name.isEmpty() ? QJsonValue() : QJsonValue(name)},
-                     {QStringLiteral("vip"), false},
+                     {QStringLiteral("vip"), vip},
                      {QStringLiteral("vip_ep"), false},
                      {QStringLiteral("ids"), QJsonObject{{QStringLiteral("slug"), username}}}};
     if (full) {
@@ -418,6 +418,13 @@ void Store::addAccounts()
     empty.username = QStringLiteral("novy_divak");
     empty.name = QStringLiteral("Nový divák");
     m_accounts.insert(empty.username, empty);
+
+    // A VIP account without lists, for managing many personal lists.
+    Account vip;
+    vip.username = QStringLiteral("vip_divak");
+    vip.name = QStringLiteral("VIP divák");
+    vip.vip = true;
+    m_accounts.insert(vip.username, vip);
 }
 
 void Store::addLargeAccount()

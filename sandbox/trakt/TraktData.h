@@ -61,6 +61,7 @@ struct Account
     QStringList friends;
     QJsonObject watching;       // empty: nothing
     qint64 nextListId = 1;
+    bool vip = false;           // no limit on the number of personal lists
 
     QJsonObject userJson(bool full) const;
 };

@@ -739,7 +739,7 @@ private:
             const QString listName = body.value(QStringLiteral("name")).toString().trimmed();
             if (listName.isEmpty())
                 return error(422, QStringLiteral("name required"));
-            if (me.lists.size() >= kFreeLists)
+            if (!me.vip && me.lists.size() >= kFreeLists)
                 return accountLimit();
             const qint64 id = me.nextListId++;
             QJsonObject list = body;

@@ -13,6 +13,10 @@
 
 int main(int argc, char **argv)
 {
+    // The trailer dialog's web view (created only when a trailer opens)
+    // shares the window's OpenGL context; this must be said before the
+    // application object exists and costs nothing at start-up.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     // The video surface renders through OpenGL on the scene graph's context.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -33,6 +33,7 @@ const Field kFields[] = {
     {&AppConfig::traktActivationUrl, "traktActivationUrl", "LUMOVKA_TRAKT_ACTIVATION_URL", "https://trakt.tv/activate"},
     {&AppConfig::traktRedirectUri, "traktRedirectUri", "LUMOVKA_TRAKT_REDIRECT_URI", "urn:ietf:wg:oauth:2.0:oob"},
     {&AppConfig::discordApplicationId, "discordApplicationId", "LUMOVKA_DISCORD_APPLICATION_ID", ""},
+    {&AppConfig::trailerEmbedBase, "trailerEmbedBase", "LUMOVKA_TRAILER_EMBED_BASE", "https://www.youtube.com/embed/"},
 };
 
 std::optional<AppConfig> &cached()

@@ -18,6 +18,7 @@ struct AppConfig
     QString traktActivationUrl;     // device activation page shown to the user
     QString traktRedirectUri;       // the application's registered OAuth redirect address
     QString discordApplicationId;
+    QString trailerEmbedBase;       // video embed page, the video key is appended
 
     static const AppConfig &instance();
     // Re-reads file and environment (tests change the environment).

@@ -9,10 +9,13 @@ struct Route
 {
     const char *name;
     const char *page;
+    // Shown as a modal layer above the page that opened it, which stays
+    // visible beneath (dialogs); Back closes it.
+    bool overlay = false;
 };
 
-// Every full-screen page of the application. Screens of later features add
-// their routes here; a route that is missing is reported by Navigation.
+// Every page of the application. Screens of later features add their routes
+// here; a route that is missing is reported by Navigation.
 constexpr Route kRoutes[] = {
     {"/welcome", "qrc:/qt/qml/Lumovka/Profiles/qml/WelcomeScreen.qml"},
     {"/profiles", "qrc:/qt/qml/Lumovka/Profiles/qml/ProfileSelectionScreen.qml"},
@@ -22,6 +25,11 @@ constexpr Route kRoutes[] = {
     {"/debug", "qrc:/qt/qml/Lumovka/Shell/qml/DebugMenuScreen.qml"},
     // Opened with {request: PlaybackRequest}, the one way to start playback.
     {"/player", "qrc:/qt/qml/Lumovka/Playback/qml/PlayerScreen.qml"},
+    {"/search", "qrc:/qt/qml/Lumovka/Search/qml/SearchScreen.qml"},
+    // {kind: "movies"|"shows", tmdbId, title, year}
+    {"/trakt-lists", "qrc:/qt/qml/Lumovka/Search/qml/TraktListManagerDialog.qml", true},
+    // {videoKey}
+    {"/trailer", "qrc:/qt/qml/Lumovka/Search/qml/TrailerDialog.qml", true},
 };
 } // namespace
 
@@ -29,7 +37,7 @@ void registerRoutes()
 {
     Navigation &navigation = Navigation::instance();
     for (const Route &route : kRoutes)
-        navigation.setRoute(QString::fromLatin1(route.name), QUrl(QString::fromLatin1(route.page)));
+        navigation.setRoute(QString::fromLatin1(route.name), QUrl(QString::fromLatin1(route.page)), route.overlay);
 }
 
 void prepareEngine(QQmlEngine &engine)

@@ -29,7 +29,14 @@ void Navigation::setStack(QQuickItem *stack)
     Q_EMIT stackChanged();
 }
 
-void Navigation::setRoute(const QString &route, const QUrl &page) { m_routes.insert(route, page); }
+void Navigation::setRoute(const QString &route, const QUrl &page, bool overlay)
+{
+    m_routes.insert(route, page);
+    if (overlay)
+        m_overlays.insert(route);
+    else
+        m_overlays.remove(route);
+}
 
 bool Navigation::go(const char *method, const QString &route, const QVariantMap &properties)
 {
@@ -53,11 +60,20 @@ bool Navigation::go(const char *method, const QString &route, const QVariantMap 
     return true;
 }
 
-bool Navigation::open(const QString &route, const QVariantMap &properties) { return go("pushPage", route, properties); }
-bool Navigation::replace(const QString &route, const QVariantMap &properties) { return go("replacePage", route, properties); }
+bool Navigation::open(const QString &route, const QVariantMap &properties)
+{
+    return go(isOverlay(route) ? "pushOverlay" : "pushPage", route, properties);
+}
+bool Navigation::replace(const QString &route, const QVariantMap &properties)
+{
+    return go(isOverlay(route) ? "replaceWithOverlay" : "replacePage", route, properties);
+}
 bool Navigation::reset(const QString &route, const QVariantMap &properties) { return go("resetTo", route, properties); }
 
-bool Navigation::canGoBack() const { return m_stack && m_stack->property("depth").toInt() > 1; }
+bool Navigation::canGoBack() const
+{
+    return m_stack && (m_stack->property("overlayCount").toInt() > 0 || m_stack->property("depth").toInt() > 1);
+}
 
 bool Navigation::back()
 {
@@ -70,5 +86,5 @@ bool Navigation::back()
 
 bool Navigation::isCurrent(QQuickItem *page) const
 {
-    return page && m_stack && m_stack->property("currentItem").value<QQuickItem *>() == page;
+    return page && m_stack && m_stack->property("topItem").value<QQuickItem *>() == page;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSet>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -29,22 +30,28 @@ public:
     QQuickItem *stack() const { return m_stack; }
     void setStack(QQuickItem *stack);
 
-    void setRoute(const QString &route, const QUrl &page);
-    void clearRoutes() { m_routes.clear(); }
+    // An overlay route is shown as a modal layer above the page that opened
+    // it: that page stays visible and keeps its state beneath, Back closes
+    // the overlay.
+    void setRoute(const QString &route, const QUrl &page, bool overlay = false);
+    void clearRoutes() { m_routes.clear(); m_overlays.clear(); }
+    Q_INVOKABLE bool isOverlay(const QString &route) const { return m_overlays.contains(route); }
     Q_INVOKABLE bool hasRoute(const QString &route) const { return m_routes.contains(route); }
     QUrl pageOf(const QString &route) const { return m_routes.value(route); }
     QStringList routes() const { return m_routes.keys(); }
 
-    // Opens the route's page over the current one (fade-and-scale).
+    // Opens the route's page over the current one (fade-and-scale), or as an
+    // overlay above it.
     Q_INVOKABLE bool open(const QString &route, const QVariantMap &properties = {});
-    // Replaces the current page, so Back does not return to it.
+    // Replaces the current page, so Back does not return to it. From an
+    // overlay the overlay is closed and the route opens above its opener.
     Q_INVOKABLE bool replace(const QString &route, const QVariantMap &properties = {});
     // Makes the route's page the only one on the stack.
     Q_INVOKABLE bool reset(const QString &route, const QVariantMap &properties = {});
-    // Closes the top page when one lies below it.
+    // Closes the top overlay, or else the top page when one lies below it.
     Q_INVOKABLE bool back();
     Q_INVOKABLE bool canGoBack() const;
-    // True while `page` is the page on top.
+    // True while `page` is the page or overlay on top.
     Q_INVOKABLE bool isCurrent(QQuickItem *page) const;
 
 Q_SIGNALS:
@@ -55,5 +62,6 @@ private:
     bool go(const char *method, const QString &route, const QVariantMap &properties);
 
     QHash<QString, QUrl> m_routes;
+    QSet<QString> m_overlays;
     QPointer<QQuickItem> m_stack;
 };

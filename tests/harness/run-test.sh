@@ -25,7 +25,8 @@ unset APPDATA
 # Never talk to a real service from a test.
 export LUMOVKA_TMDB_API_BASE="http://127.0.0.1:9/tmdb/3" LUMOVKA_TMDB_IMAGE_BASE="http://127.0.0.1:9/t/p/" \
        LUMOVKA_WEBSHARE_API_BASE="http://127.0.0.1:9/api/" LUMOVKA_PREHRAJTO_BASE="http://127.0.0.1:9" \
-       LUMOVKA_TRAKT_API_BASE="http://127.0.0.1:9" LUMOVKA_TRAKT_ACTIVATION_URL="http://127.0.0.1:9/activate"
+       LUMOVKA_TRAKT_API_BASE="http://127.0.0.1:9" LUMOVKA_TRAKT_ACTIVATION_URL="http://127.0.0.1:9/activate" \
+       LUMOVKA_TRAILER_EMBED_BASE="http://127.0.0.1:9/embed/"
 
 sandbox_pid=""
 cleanup() {

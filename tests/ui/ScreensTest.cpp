@@ -307,19 +307,22 @@ private slots:
         QCoro::waitFor(SettingsService::instance().setDebugMode(false));
     }
 
-    // The search screen comes with a later feature: until its route exists
-    // the button reports the missing route in the log (which fails tests)
-    // and tells the user, instead of doing nothing.
-    void unknownRouteIsLoud()
+    // The search button opens the search screen; a route nobody registered
+    // is reported in the log (which fails tests) and told to the user,
+    // instead of doing nothing.
+    void searchButtonAndUnknownRoutes()
     {
         QVERIFY(openHome());
-        QTest::ignoreMessage(QtWarningMsg, "[Navigation] Unknown route: /search");
         find("searchButton")->forceActiveFocus();
         key(Qt::Key_Return);
-        QTRY_COMPARE(message(), QStringLiteral("Tato část aplikace zatím není k dispozici."));
-        QCOMPARE(depth(), 1);
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("searchScreen"));
+        QCOMPARE(depth(), 2);
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("homeScreen"));
+        QTRY_COMPARE(depth(), 1);
         QTest::ignoreMessage(QtWarningMsg, "[Navigation] Unknown route: /nowhere");
         QVERIFY(!Navigation::instance().open("/nowhere"));
+        QTRY_COMPARE(message(), QStringLiteral("Tato část aplikace zatím není k dispozici."));
         QCOMPARE(top()->objectName(), QStringLiteral("homeScreen"));
     }
 

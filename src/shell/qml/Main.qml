@@ -53,7 +53,7 @@ ApplicationWindow {
                 FocusTraversal {
                     anchors.fill: parent
                     focus: true
-                    scopeItem: stack.currentItem
+                    scopeItem: stack.topItem
 
                     PageStack {
                         id: stack

@@ -3,18 +3,83 @@ import QtQuick.Controls
 
 // The one page stack of the window, driven by Navigation. Pages are opened
 // with the fade-and-scale transition (400 ms in, 300 ms out, ease-in-out;
-// the page below is not animated).
+// the page below is not animated). Overlay routes (dialogs) are created in a
+// layer above the pages: the page that opened one stays visible and keeps
+// its state beneath, and gets the focus back when the overlay closes.
 StackView {
     id: stack
 
+    // The overlays, bottom first, each with the item that had the focus
+    // when it opened.
+    property var overlays: []
+    readonly property int overlayCount: overlays.length
+    // What the user sees on top: the last overlay, else the current page.
+    readonly property Item topItem: overlays.length > 0 ? overlays[overlays.length - 1].item : currentItem
+
     function pushPage(url, properties) { return push(url, properties || {}) }
-    function replacePage(url, properties) { return replace(currentItem, url, properties || {}) }
+    function replacePage(url, properties) {
+        if (overlays.length > 0) {
+            closeOverlay()
+            return push(url, properties || {})
+        }
+        return replace(currentItem, url, properties || {})
+    }
     function resetTo(url, properties) {
+        closeAllOverlays()
         if (depth === 0)
             return push(url, properties || {}, StackView.Immediate)
         return replace(null, url, properties || {})
     }
-    function popPage() { return pop() }
+    function popPage() {
+        if (overlays.length > 0)
+            return closeOverlay()
+        return pop()
+    }
+
+    function pushOverlay(url, properties) {
+        const component = Qt.createComponent(url)
+        if (component.status !== Component.Ready) {
+            console.warn("[Navigation] " + component.errorString())
+            return null
+        }
+        const previousFocus = stack.Window.window ? stack.Window.window.activeFocusItem : null
+        const item = component.createObject(overlayLayer, properties || {})
+        if (!item)
+            return null
+        item.anchors.fill = overlayLayer
+        overlays = overlays.concat([{ item: item, restoreFocusTo: previousFocus }])
+        item.forceActiveFocus()
+        return item
+    }
+    function replaceWithOverlay(url, properties) {
+        if (overlays.length > 0)
+            closeOverlay()
+        return pushOverlay(url, properties)
+    }
+    function closeOverlay() {
+        if (overlays.length === 0)
+            return null
+        const top = overlays[overlays.length - 1]
+        overlays = overlays.slice(0, overlays.length - 1)
+        top.item.visible = false
+        top.item.destroy()
+        if (top.restoreFocusTo)
+            top.restoreFocusTo.forceActiveFocus()
+        else if (topItem)
+            topItem.forceActiveFocus()
+        return top.item
+    }
+    function closeAllOverlays() {
+        while (overlays.length > 0)
+            closeOverlay()
+    }
+
+    Item {
+        id: overlayLayer
+        objectName: "overlayLayer"
+        anchors.fill: parent
+        z: 1000
+    }
 
     readonly property var easeInOut: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
 
