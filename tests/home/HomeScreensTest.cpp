@@ -67,6 +67,7 @@ class HomeScreensTest : public QObject
     void openHome(int tab, int width = 1280, int height = 800)
     {
         w.load("/home");
+        w.window->setVisibility(QWindow::Windowed);
         w.window->resize(width, height);
         QTRY_COMPARE(w.topName(), QStringLiteral("homeScreen"));
         w.top()->setProperty("selectedTab", tab);
@@ -102,6 +103,8 @@ private slots:
         QCoro::waitFor(profiles.init());
         QCoro::waitFor(profiles.selectProfile(profiles.profiles().first()));
         QCoro::waitFor(WatchedService::instance().init());
+        // Window widths are layout widths.
+        QCoro::waitFor(SettingsService::instance().setAutoUiScale(false));
     }
 
     void init()
@@ -184,17 +187,18 @@ private slots:
         key(Qt::Key_Escape);
         QTRY_COMPARE(w.topName(), QStringLiteral("homeScreen"));
 
-        // The refresh button, reached from the header's button with Up.
+        // "Obnovit" stands right of "Prohlédnout".
         sandboxAdmin("/admin/requests/clear");
         find("heroBrowseButton")->forceActiveFocus();
-        key(Qt::Key_Up);
-        QCOMPARE(w.focusedName(), QStringLiteral("dashboardRefresh"));
+        key(Qt::Key_Right);
+        QCOMPARE(w.focusedName(), QStringLiteral("heroRefresh"));
         key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(dashboard->pending(), 0, 15000);
         QCOMPARE(sandboxRequests("^/trakt/recommendations/").size(), 2);
         QCOMPARE(sandboxRequests("^/tmdb/3/(movie|tv)/popular").size(), 2);
 
         w.window->resize(799, 800);
+        QTRY_COMPARE(w.top()->width(), 799.0);
         QTRY_VERIFY(!find("topBar")->isVisible());
         w.shot("home-dashboard-compact");
     }
@@ -308,6 +312,7 @@ private slots:
             QVERIFY2(!sandboxRequests(path).isEmpty(), path);
 
         w.window->resize(799, 800);
+        QTRY_COMPARE(w.top()->width(), 799.0);
         QTRY_VERIFY(!find("topBar")->isVisible());
         w.shot("home-library-compact");
     }

@@ -19,6 +19,9 @@ Item {
 
     height: windowHeight * (isMobile ? 0.6 : 0.85)
 
+    // "Obnovit" beside "Prohlédnout" asks the page to load again.
+    signal refreshRequested()
+
     function advance() {
         if (!heroes || heroes.count === 0)
             return
@@ -167,40 +170,51 @@ Item {
             elide: Text.ElideRight
         }
         Item { width: 1; height: 40 }
-        FocusableItem {
-            id: browse
-            objectName: "heroBrowseButton"
+        Row {
             anchors.horizontalCenter: header.isMobile ? parent.horizontalCenter : undefined
-            radius: 8
-            focusScale: 1.05
-            accessibleName: "Prohlédnout"
-            width: browseBox.width
-            height: browseBox.height
-            tapAction: function() { header.openCurrent() }
-            Rectangle {
-                id: browseBox
-                color: "white"
+            spacing: 16
+            FocusableItem {
+                id: browse
+                objectName: "heroBrowseButton"
                 radius: 8
-                width: browseRow.implicitWidth + 40
-                height: browseRow.implicitHeight + 20
-                Row {
-                    id: browseRow
-                    anchors.centerIn: parent
-                    spacing: 8
-                    AppIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "play_arrow"
-                        color: "black"
-                        size: header.isMobile ? 24 : 32
-                    }
-                    PlainText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Prohlédnout"
-                        color: "black"
-                        font.bold: true
-                        font.pixelSize: header.isMobile ? 18 : 20
+                focusScale: 1.05
+                accessibleName: "Prohlédnout"
+                width: browseBox.width
+                height: browseBox.height
+                tapAction: function() { header.openCurrent() }
+                Rectangle {
+                    id: browseBox
+                    color: "white"
+                radius: 8
+                    width: browseRow.implicitWidth + 40
+                    height: browseRow.implicitHeight + 20
+                    Row {
+                        id: browseRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "play_arrow"
+                            color: "black"
+                            size: header.isMobile ? 24 : 32
+                        }
+                        PlainText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Prohlédnout"
+                            color: "black"
+                            font.bold: true
+                            font.pixelSize: header.isMobile ? 18 : 20
+                        }
                     }
                 }
+            }
+            RoundIconButton {
+                objectName: "heroRefresh"
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "sync"
+                label: "Obnovit"
+                toolTip: "Obnovit"
+                tapAction: function() { header.refreshRequested() }
             }
         }
     }

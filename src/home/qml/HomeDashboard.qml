@@ -7,7 +7,8 @@ import Lumovka.Home
 // recommendations, the popular rows and the friends feed. The sections are
 // delegates of a vertical list, so only those near the visible area exist;
 // their data lives in the controllers here. Pulling the page down, or the
-// "Obnovit" button at its top, loads the header and the rows again.
+// "Obnovit" button beside "Prohlédnout" (at the top right while there is no
+// header), loads the header and the rows again.
 FocusScope {
     id: page
     objectName: "homeDashboard"
@@ -30,6 +31,9 @@ FocusScope {
         upNext.load()
         feedController.load()
     }
+
+    // The header fades into the surface colour; the page continues in it.
+    Rectangle { anchors.fill: parent; color: Theme.surface }
 
     ListView {
         id: sections
@@ -76,6 +80,7 @@ FocusScope {
                 heroes: dashboard.heroes
                 isMobile: page.isMobile
                 windowHeight: page.Window.height > 0 ? page.Window.height : 800
+                onRefreshRequested: page.refresh()
             }
             BusyIndicator {
                 visible: !header.visible
@@ -83,9 +88,10 @@ FocusScope {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 250 - height / 2
             }
+            // While there is no header, "Obnovit" stands at the top right.
             RoundIconButton {
-                id: refreshButton
                 objectName: "dashboardRefresh"
+                visible: !header.visible
                 anchors.right: parent.right
                 anchors.rightMargin: page.sidePadding
                 y: page.isMobile ? 12 : 104
