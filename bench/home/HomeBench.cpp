@@ -44,21 +44,38 @@ using bench::findIn;
 using bench::median;
 using bench::recordFrames;
 
-// Every row of the dashboard has its answer and every friend card its text.
-bool allRowsDrawn(QQuickItem *page)
+// Every row of the dashboard has its answer.
+bool allRowsLoaded(QQuickItem *page)
 {
     auto *dashboard = page->findChild<DashboardController *>();
     auto *upNext = page->findChild<UpNextController *>();
     auto *feed = page->findChild<FriendsFeedController *>();
-    if (!dashboard || !upNext || !feed || dashboard->pending() > 0 || upNext->loading() || feed->loading())
+    return dashboard && upNext && feed && dashboard->pending() == 0 && !upNext->loading() && !feed->loading();
+}
+
+// Every friend card (at the end of the page) shows its finished text.
+bool feedDrawn(QQuickItem *page)
+{
+    auto *feed = page->findChild<FriendsFeedController *>();
+    if (!feed || feed->loading())
         return false;
-    const QList<FriendActivity *> cards = page->findChildren<FriendActivity *>();
-    if (cards.size() < feed->friends()->count())
-        return false;
-    for (FriendActivity *card : cards)
-        if (card->text() == QLatin1String("Načítání...") || card->text().contains(QLatin1String("...")))
+    for (int i = 0; i < feed->friends()->count(); ++i) {
+        QQuickItem *card = findIn(page, QStringLiteral("friendCard_%1").arg(i));
+        const QString text = card ? card->property("activityText").toString() : QString();
+        if (text.isEmpty() || text.contains(QLatin1String("...")))
             return false;
+    }
     return true;
+}
+
+void nextFrame(QQuickWindow *window)
+{
+    bool swapped = false;
+    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    window->update();
+    while (!swapped)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(c);
 }
 
 void printStats(const char *name, const FrameStats &s)
@@ -93,7 +110,7 @@ int main(int argc, char **argv)
     QCoro::waitFor(profileService.selectProfile(profileService.profiles().first()));
     const std::optional<QJsonObject> tokens = uitest::sandboxAdminReply("/admin/trakt/tokens", {{"username", "jana_novakova"}});
     if (!tokens)
-        return 1;
+        { std::fprintf(stderr, "home_bench: no Trakt login\n"); return 1; }
     TraktService::instance().setTokens(tokens->value("access_token").toString(), tokens->value("refresh_token").toString());
     WatchedService &watched = WatchedService::instance();
     for (const int film : {27205, 603}) {
@@ -115,15 +132,16 @@ int main(int argc, char **argv)
     engine.load(lumovka::shell::mainUrl());
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!QTest::qWaitForWindowExposed(window))
-        return 1;
+        { std::fprintf(stderr, "home_bench: no window\n"); return 1; }
     window->requestActivate();
     QQuickItem *home = nullptr;
-    QTest::qWaitFor([&] { return (home = findIn(window->contentItem(), "homeScreen")) != nullptr; }, 10000);
-    if (!home)
-        return 1;
+    if (!QTest::qWaitFor([&] { return (home = findIn(window->contentItem(), "homeScreen")) != nullptr; }, 10000))
+        { std::fprintf(stderr, "home_bench: no home screen\n"); return 1; }
 
-    // 1. "Domů" selected until every row is drawn (the library in between).
-    std::vector<double> runs;
+    // 1. "Domů" selected until every row is drawn (the library in between):
+    // the rows in view with all their answers, then, scrolled to the end,
+    // every friend's card.
+    std::vector<double> loaded, drawn;
     for (int i = 0; i < 6; ++i) {
         home->setProperty("selectedTab", 2);
         QTest::qWait(600);
@@ -131,30 +149,41 @@ int main(int argc, char **argv)
         clock.start();
         home->setProperty("selectedTab", 0);
         QQuickItem *page = nullptr;
-        while (!(page = findIn(window->contentItem(), "tabPage_0")) || !allRowsDrawn(page)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (clock.elapsed() > 30000)
-                return 1;
+        auto waitFor = [&](const std::function<bool()> &done) {
+            while (!done()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (clock.elapsed() > 30000)
+                    return false;
+            }
+            nextFrame(window);
+            return true;
+        };
+        if (!waitFor([&] { return (page = findIn(window->contentItem(), "tabPage_0")) && allRowsLoaded(page); }))
+            { std::fprintf(stderr, "home_bench: the rows did not load\n"); return 1; }
+        const double rows = clock.nsecsElapsed() / 1e6;
+        QMetaObject::invokeMethod(findIn(page, "dashboardSections"), "positionViewAtEnd");
+        if (!waitFor([&] { return feedDrawn(page); }))
+            { std::fprintf(stderr, "home_bench: the feed did not draw\n"); return 1; }
+        if (i > 0) { // the first visit fills the image and response caches
+            loaded.push_back(rows);
+            drawn.push_back(clock.nsecsElapsed() / 1e6);
         }
-        bool swapped = false;
-        auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-        window->update();
-        while (!swapped)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QObject::disconnect(c);
-        if (i > 0) // the first visit fills the image and response caches
-            runs.push_back(clock.nsecsElapsed() / 1e6);
     }
-    std::printf("home_all_rows_drawn_ms median=%.1f runs=[", median(runs));
-    for (double v : runs)
-        std::printf(" %.1f", v);
-    std::printf(" ]\n");
+    auto printRuns = [](const char *name, const std::vector<double> &runs) {
+        std::printf("%s median=%.1f runs=[", name, median(runs));
+        for (double v : runs)
+            std::printf(" %.1f", v);
+        std::printf(" ]\n");
+    };
+    printRuns("home_rows_loaded_in_view_ms", loaded);
+    printRuns("home_all_rows_drawn_incl_feed_ms", drawn);
+    QMetaObject::invokeMethod(findIn(window->contentItem(), "dashboardSections"), "positionViewAtBeginning");
 
     // 2. Frames while arrow-keying down the page, then along a poster row.
     QTest::qWait(1500);
     QQuickItem *button = findIn(window->contentItem(), "heroBrowseButton");
     if (!button)
-        return 1;
+        { std::fprintf(stderr, "home_bench: no header button\n"); return 1; }
     // Keeps the render loop busy, so every interval is a real frame time.
     QQmlComponent ticker(&engine);
     ticker.setData("import QtQuick\nRectangle { width: 2; height: 2; color: \"#010101\"\n"
@@ -163,6 +192,10 @@ int main(int argc, char **argv)
     auto *tick = qobject_cast<QQuickItem *>(ticker.create());
     tick->setParentItem(window->contentItem());
     button->forceActiveFocus();
+    QTest::qWait(600);
+    // The same window doing nothing but the ticker: what this machine draws.
+    const FrameStats idle = bench::stats(recordFrames(window, [] { QTest::qWait(2000); }), true);
+    printStats("reference_idle_page", idle);
     const FrameStats down = bench::stats(recordFrames(window, [&] {
         for (int i = 0; i < 8; ++i) {
             QTest::keyClick(window, Qt::Key_Down);
@@ -173,7 +206,7 @@ int main(int argc, char **argv)
     QQuickItem *row = findIn(window->contentItem(), "popularMoviesRow");
     QQuickItem *first = row ? findIn(row, "posterCard_0") : nullptr;
     if (!first)
-        return 1;
+        { std::fprintf(stderr, "home_bench: no popular row\n"); return 1; }
     first->forceActiveFocus();
     QTest::qWait(600);
     const FrameStats along = bench::stats(recordFrames(window, [&] {

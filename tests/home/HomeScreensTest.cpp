@@ -200,6 +200,7 @@ private slots:
         w.window->resize(799, 800);
         QTRY_COMPARE(w.top()->width(), 799.0);
         QTRY_VERIFY(!find("topBar")->isVisible());
+        QTest::qWait(1500); // the backdrop at its new width
         w.shot("home-dashboard-compact");
     }
 

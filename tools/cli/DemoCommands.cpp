@@ -9,7 +9,8 @@
 #include "WatchedDatabase.h"
 
 #include <QCoro/QCoroTimer>
-#include <QFileInfo>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QTimer>
 
@@ -68,18 +69,19 @@ QCoro::Task<int> demoHistory(QStringList args)
         co_return Cli::fail(QStringLiteral("unexpected argument: ") + args.first());
     AppWiring::wire();
     ProfileService &profiles = ProfileService::instance();
-    QList<AppProfile> all;
-    for (int waited = 0;; waited += 1) {
-        if (QFileInfo::exists(profiles.profilesFilePath())) {
-            co_await profiles.loadProfiles();
-            all = profiles.profiles();
-        }
-        if (!all.isEmpty() || waited >= wait * 2)
-            break;
+    // The application writes the profiles file when the first profile is
+    // made; wait for a non-empty one.
+    auto profilesWritten = [&profiles] {
+        QFile file(profiles.profilesFilePath());
+        return file.open(QIODevice::ReadOnly) && !QJsonDocument::fromJson(file.readAll()).array().isEmpty();
+    };
+    for (int waited = 0; !profilesWritten() && waited < wait * 2; ++waited) {
         QTimer timer;
         timer.start(500);
         co_await timer;
     }
+    co_await profiles.init();
+    const QList<AppProfile> all = profiles.profiles();
     WatchedDatabase db;
     QJsonArray out;
     for (const AppProfile &profile : std::as_const(all)) {
