@@ -34,6 +34,15 @@ Item {
         Navigation.open(current.type === "movie" ? "/movie" : "/series", { tmdbId: current.tmdbId })
     }
 
+    // A refresh may bring fewer titles.
+    Connections {
+        target: header.heroes
+        function onCountChanged() {
+            if (header.currentIndex >= header.heroes.count)
+                header.currentIndex = 0
+        }
+    }
+
     Timer {
         interval: header.rotationInterval
         repeat: true
