@@ -30,6 +30,11 @@ for _ in $(seq 1 600); do
   sleep 0.1
 done
 set -a; . "$demo/sandbox.env"; set +a
+# Part-watched demo titles for the continue-watching row: added to every
+# profile as soon as one exists (the first one is made in the app).
+build/tools/lumovka-cli demo-history --wait 1800 >"$demo/demo-history.log" 2>&1 &
+seeder=$!
+trap 'kill $sandbox $seeder 2>/dev/null || true' EXIT
 echo "Sandbox: $LUMOVKA_SANDBOX_BASE (log: demo/sandbox.log)"
 echo "App log: $demo/state/lumovka/logs/lumovka.log"
 

@@ -4,6 +4,7 @@
 //  2. frame times while arrow-keying along a row of 40 posters, against the
 //     same window animating one rectangle.
 // Run under a display: xvfb-run -a -s "-screen 0 1280x800x24" ui_bench
+#include "BenchFrames.h"
 #include "ProfileService.h"
 #include "SettingsService.h"
 #include "ShellEngine.h"
@@ -28,21 +29,11 @@
 #include <cstdio>
 
 namespace {
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-QQuickItem *findIn(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *c : root->childItems())
-        if (QQuickItem *hit = findIn(c, name))
-            return hit;
-    return nullptr;
-}
+using bench::FrameStats;
+using bench::findIn;
+using bench::median;
+using bench::recordFrames;
+using bench::stats;
 
 // Milliseconds until the first frame after `ready` holds.
 template <typename Ready>
@@ -85,44 +76,6 @@ double startEmptyWindow()
                     "  Rectangle { objectName: \"ready\"; width: 100; height: 100 } }");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     return timeToInteractiveFrame(window, clock, [&] { return findIn(window->contentItem(), "ready") != nullptr; });
-}
-
-struct FrameStats { double mean = 0, p95 = 0, max = 0; int over33 = 0; int frames = 0; };
-
-FrameStats stats(std::vector<double> intervals)
-{
-    FrameStats s;
-    if (intervals.empty())
-        return s;
-    std::sort(intervals.begin(), intervals.end());
-    double sum = 0;
-    for (double v : intervals) {
-        sum += v;
-        if (v > 33.0)
-            ++s.over33;
-    }
-    s.frames = int(intervals.size());
-    s.mean = sum / intervals.size();
-    s.p95 = intervals[size_t(intervals.size() * 0.95)];
-    s.max = intervals.back();
-    return s;
-}
-
-std::vector<double> recordFrames(QQuickWindow *window, const std::function<void()> &drive)
-{
-    std::vector<double> intervals;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            intervals.push_back((now - last) / 1e6);
-        last = now;
-    });
-    drive();
-    QObject::disconnect(c);
-    return intervals;
 }
 
 const char *kRowPage = R"(

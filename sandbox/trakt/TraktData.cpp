@@ -386,7 +386,7 @@ void Store::addAccounts()
                                QJsonArray{movieEntry("movie", 1, f(155), "listed_at", 12),
                                           movieEntry("movie", 2, f(13), "listed_at", 12)}}}};
     jana.nextListId = 2;
-    jana.friends = {QStringLiteral("petr_svoboda"), QStringLiteral("eva_dvorakova")};
+    jana.friends = {QStringLiteral("petr_svoboda"), QStringLiteral("eva_dvorakova"), QStringLiteral("martin_kral")};
     m_accounts.insert(jana.username, jana);
 
     Account petr;
@@ -413,6 +413,25 @@ void Store::addAccounts()
     eva.avatar = QStringLiteral("/trakt-images/users/eva_dvorakova/avatar.jpg");
     eva.friends = {QStringLiteral("jana_novakova")};
     m_accounts.insert(eva.username, eva);
+
+    // A friend without a picture whose last play was an episode of the show
+    // Petr is watching now.
+    Account martin;
+    martin.username = QStringLiteral("martin_kral");
+    martin.name = QStringLiteral("Martin Král");
+    martin.history = {QJsonObject{{QStringLiteral("id"), 920001},
+                                  {QStringLiteral("watched_at"), stamp(1)},
+                                  {QStringLiteral("action"), QStringLiteral("watch")},
+                                  {QStringLiteral("type"), QStringLiteral("episode")},
+                                  {QStringLiteral("episode"), s(1399).episodeJson(1, 5)},
+                                  {QStringLiteral("show"), s(1399).json()}},
+                      QJsonObject{{QStringLiteral("id"), 920000},
+                                  {QStringLiteral("watched_at"), stamp(3)},
+                                  {QStringLiteral("action"), QStringLiteral("watch")},
+                                  {QStringLiteral("type"), QStringLiteral("movie")},
+                                  {QStringLiteral("movie"), f(238).json()}}};
+    martin.friends = {QStringLiteral("jana_novakova")};
+    m_accounts.insert(martin.username, martin);
 
     Account empty;
     empty.username = QStringLiteral("novy_divak");

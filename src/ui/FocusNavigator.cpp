@@ -46,6 +46,18 @@ QQuickItem *groupOf(QQuickItem *item, QQuickItem *scope)
     return nullptr;
 }
 
+// The order number of the nearest enclosing item that declares a positive
+// "focusOrder" (an ordered traversal group's row), 0 when there is none.
+int focusOrderOf(QQuickItem *item, QQuickItem *scope)
+{
+    for (QQuickItem *p = item; p && p != scope; p = p->parentItem()) {
+        const int order = p->property("focusOrder").toInt();
+        if (order > 0)
+            return order;
+    }
+    return 0;
+}
+
 bool readingLess(const QRectF &a, const QRectF &b)
 {
     if (qAbs(a.top() - b.top()) > 1.0)
@@ -159,13 +171,17 @@ bool FocusNavigator::tab(QQuickItem *scope, bool backward)
     QList<QQuickItem *> all = targets(scope);
     if (all.isEmpty())
         return false;
-    struct Entry { QQuickItem *item; QRectF unit; QRectF own; };
+    struct Entry { QQuickItem *item; int order; QRectF unit; QRectF own; };
     QList<Entry> entries;
     for (QQuickItem *item : all) {
         QQuickItem *group = groupOf(item, scope);
-        entries.append({item, group ? sceneRect(group) : sceneRect(item), sceneRect(item)});
+        entries.append({item, focusOrderOf(item, scope), group ? sceneRect(group) : sceneRect(item), sceneRect(item)});
     }
+    // Rows with order numbers go by their numbers (items without one count
+    // as 0), then by reading order.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
         if (a.unit != b.unit)
             return readingLess(a.unit, b.unit) || (!readingLess(b.unit, a.unit) && a.unit.width() < b.unit.width());
         return readingLess(a.own, b.own);

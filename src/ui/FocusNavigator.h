@@ -10,7 +10,8 @@
 // "lumovkaFocusable" property is true). Arrow keys move to the nearest
 // target in that direction by on-screen geometry; Tab follows reading order,
 // where an item marked "focusTraversalGroup" (a poster row) is walked as one
-// unit in its own reading order before the next group.
+// unit in its own reading order before the next group; items inside an
+// element with a positive "focusOrder" are visited by that number first.
 class FocusNavigator : public QObject
 {
     Q_OBJECT

@@ -76,6 +76,9 @@ QString UiKit::tmdbImageUrl(const QString &path, const QString &size)
 {
     if (path.isEmpty())
         return {};
+    // Trakt items may carry a full image address instead of a TMDB path.
+    if (path.startsWith(QLatin1String("https://")) || path.startsWith(QLatin1String("http://")))
+        return path;
     return AppConfig::instance().tmdbImageBase + size + path;
 }
 

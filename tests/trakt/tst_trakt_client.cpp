@@ -328,7 +328,7 @@ private Q_SLOTS:
         QCOMPARE(wait(m_trakt.getUserWatching("petr_svoboda"))->value("type").toString(), QStringLiteral("episode"));
         QCOMPARE(wait(m_trakt.getUserHistoryByUsername("petr_svoboda"))->size(), 1);
         const QJsonArray friends = wait(m_trakt.getFriends());
-        QCOMPARE(friends.size(), 2);
+        QCOMPARE(friends.size(), 3);
         QVERIFY(friends.first().toObject().value("user").toObject().contains("images"));
         Sandbox::clearRequests();
         QCOMPARE(wait(m_trakt.getFriends()), friends); // cached

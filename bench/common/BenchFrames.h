@@ -1,0 +1,73 @@
+#pragma once
+
+// Helpers of the interface benchmarks: items by name, medians and frame
+// intervals recorded while a scenario drives the window.
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+inline QQuickItem *findIn(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *c : root->childItems())
+        if (QQuickItem *hit = findIn(c, name))
+            return hit;
+    return nullptr;
+}
+
+struct FrameStats { double mean = 0, p95 = 0, max = 0; int over33 = 0; int frames = 0; };
+
+// `skipFirst`: leave the first interval out (it may be slow by design).
+inline FrameStats stats(std::vector<double> intervals, bool skipFirst = false)
+{
+    FrameStats s;
+    if (skipFirst && !intervals.empty())
+        intervals.erase(intervals.begin());
+    if (intervals.empty())
+        return s;
+    std::sort(intervals.begin(), intervals.end());
+    double sum = 0;
+    for (double v : intervals) {
+        sum += v;
+        if (v > 33.0)
+            ++s.over33;
+    }
+    s.frames = int(intervals.size());
+    s.mean = sum / intervals.size();
+    s.p95 = intervals[size_t(intervals.size() * 0.95)];
+    s.max = intervals.back();
+    return s;
+}
+
+// Milliseconds between the frames swapped while `drive` runs.
+inline std::vector<double> recordFrames(QQuickWindow *window, const std::function<void()> &drive)
+{
+    std::vector<double> intervals;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1;
+    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0)
+            intervals.push_back((now - last) / 1e6);
+        last = now;
+    });
+    drive();
+    QObject::disconnect(c);
+    return intervals;
+}
+
+} // namespace bench
