@@ -1,6 +1,7 @@
 import QtQuick
 import Lumovka.Ui
 import Lumovka.Shell
+import Lumovka.Tv
 
 // The main page after choosing a profile: the tab model, its bars and the
 // tab host. At least 800 units wide: a transparent top bar over the content;
@@ -13,12 +14,13 @@ FocusScope {
     property int selectedTab: 0
     readonly property bool wide: width >= 800
     // Feature screens register their pages here by tab number.
-    property var tabPages: ({})
+    property var tabPages: ({ 1: liveTvPage })
 
     property int logoTapCount: 0
     property double lastLogoTap: -1
 
     HomeTabs { id: tabModel }
+    Component { id: liveTvPage; LiveTvScreen {} }
     TmdbClient { id: tmdb; language: "cs-CZ" }
 
     function tabTitles() {
