@@ -7,9 +7,9 @@
 //     next channel (against the sandbox's live channels).
 //
 //   bench_tv [--channels 2000] [--days 7] [--hold 10]
-// Run it isolated, with a display and the sandbox:
-//   LUMOVKA_SANDBOX_BIN=build/sandbox/lumovka-sandbox \
-//     tests/harness/run-test.sh --sandbox --xvfb -- build/bench/tv/bench_tv
+// Run it isolated, with a display and the sandbox (one line):
+//   LUMOVKA_SANDBOX_BIN=build/sandbox/lumovka-sandbox
+//   tests/harness/run-test.sh --sandbox --xvfb -- build/bench/tv/bench_tv
 #include "AppWiring.h"
 #include "ChannelZapper.h"
 #include "GuideModel.h"
@@ -142,7 +142,9 @@ FrameFigures holdKey(QQuickWindow *window, Qt::Key key, int seconds)
     double next = 0;
     bool first = true;
     while (clock.elapsed() < seconds * 1000) {
-        if (clock.elapsed() >= next) {
+        if (key == Qt::Key_unknown) {
+            window->update(); // the baseline: the same screen redrawn, nothing moving
+        } else if (clock.elapsed() >= next) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), !first);
             QGuiApplication::sendEvent(window, &press);
             first = false;
@@ -150,6 +152,8 @@ FrameFigures holdKey(QQuickWindow *window, Qt::Key key, int seconds)
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
+    if (key == Qt::Key_unknown)
+        key = Qt::Key_Shift;
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QGuiApplication::sendEvent(window, &release);
     QObject::disconnect(c);
@@ -241,7 +245,8 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
     window->requestActivate();
-    QTest::qWaitForWindowActive(window);
+    if (!QTest::qWaitForWindowActive(window))
+        std::printf("(the window did not become active)\n");
 
     QQuickItem *root = window->contentItem();
     QQuickItem *home = nullptr;
@@ -258,6 +263,10 @@ int main(int argc, char **argv)
         return 1;
     std::printf("channels loaded: %d\n", ctl->channelCount());
     QTest::qWait(1500); // the grid's cards settle
+
+    const FrameFigures gridIdle = holdKey(window, Qt::Key_unknown, 3);
+    std::printf("baseline, the channel grid redrawn for 3 s without change: %d frames, slowest %.1f ms, p95 %.1f ms\n",
+                gridIdle.frames, gridIdle.maxMs, gridIdle.p95Ms);
 
     // 1. The guide view to its first full frame.
     const double before = residentMiB();
@@ -299,6 +308,9 @@ int main(int argc, char **argv)
         return 1;
     cell->forceActiveFocus();
     QTest::qWait(300);
+    const FrameFigures idle = holdKey(window, Qt::Key_unknown, 3);
+    std::printf("baseline, the guide redrawn for 3 s without change: %d frames, slowest %.1f ms, p95 %.1f ms\n",
+                idle.frames, idle.maxMs, idle.p95Ms);
     const FrameFigures down = holdKey(window, Qt::Key_Down, hold);
     std::printf("holding Down %d s: reached row %d; %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n", hold,
                 model->focusRow(), down.frames, down.maxMs, down.p95Ms, down.over33);
@@ -312,9 +324,15 @@ int main(int argc, char **argv)
     MpvPlayer *player = PlayerManager::instance().player();
     int frames = 0;
     QObject::connect(player, &MpvPlayer::firstFrameShown, [&] { ++frames; });
-    QQuickItem *focusedCell = window->activeFocusItem();
-    if (!focusedCell)
+    // (Holding Right walks off the row's end, and the focus moves on to the
+    // screen's other controls: a programme on screen is focused again.)
+    QQuickItem *again = findIn(guide, [&](QQuickItem *i) {
+        return i->objectName().startsWith(QStringLiteral("guideCell_%1_").arg(model->focusRow())) && i->isVisible();
+    });
+    if (!again)
         return 1;
+    again->forceActiveFocus();
+    QTest::qWait(300);
     QElapsedTimer play;
     play.start();
     QTest::keyClick(window, Qt::Key_Return);
