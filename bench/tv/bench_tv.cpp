@@ -130,6 +130,7 @@ struct FrameFigures
     double maxMs = 0;
     double p95Ms = 0;
     int over33 = 0;
+    int presses = 0;
 };
 
 // Holds a key (auto-repeat at 30 per second) and times the frames drawn.
@@ -141,14 +142,20 @@ FrameFigures holdKey(QQuickWindow *window, Qt::Key key, int seconds)
     auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { stamps.push_back(clock.nsecsElapsed() / 1e6); });
     double next = 0;
     bool first = true;
+    int presses = 0;
     while (clock.elapsed() < seconds * 1000) {
         if (key == Qt::Key_unknown) {
             window->update(); // the baseline: the same screen redrawn, nothing moving
-        } else if (clock.elapsed() >= next) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), !first);
-            QGuiApplication::sendEvent(window, &press);
-            first = false;
-            next += 1000.0 / 30;
+        } else {
+            // Every repeat that fell due while a frame was drawn is delivered,
+            // as the window system would have queued them.
+            while (clock.elapsed() >= next) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), !first);
+                QGuiApplication::sendEvent(window, &press);
+                first = false;
+                next += 1000.0 / 30;
+                ++presses;
+            }
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
@@ -158,6 +165,7 @@ FrameFigures holdKey(QQuickWindow *window, Qt::Key key, int seconds)
     QGuiApplication::sendEvent(window, &release);
     QObject::disconnect(c);
     FrameFigures f;
+    f.presses = presses;
     std::vector<double> gaps;
     for (size_t i = 2; i < stamps.size(); ++i) // after the first frame
         gaps.push_back(stamps[i] - stamps[i - 1]);
@@ -312,11 +320,13 @@ int main(int argc, char **argv)
     std::printf("baseline, the guide redrawn for 3 s without change: %d frames, slowest %.1f ms, p95 %.1f ms\n",
                 idle.frames, idle.maxMs, idle.p95Ms);
     const FrameFigures down = holdKey(window, Qt::Key_Down, hold);
-    std::printf("holding Down %d s: reached row %d; %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n", hold,
-                model->focusRow(), down.frames, down.maxMs, down.p95Ms, down.over33);
+    if (qEnvironmentVariableIsSet("BENCH_TV_DEBUG"))
+        qWarning() << "focus after Down:" << window->activeFocusItem();
+    std::printf("holding Down %d s (%d presses): reached row %d; %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n", hold,
+                down.presses, model->focusRow(), down.frames, down.maxMs, down.p95Ms, down.over33);
     const FrameFigures right = holdKey(window, Qt::Key_Right, hold);
-    std::printf("holding Right %d s: reached cell %d of row %d; %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n",
-                hold, model->focusCell(), model->focusRow(), right.frames, right.maxMs, right.p95Ms, right.over33);
+    std::printf("holding Right %d s (%d presses): reached cell %d of row %d; %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n",
+                hold, right.presses, model->focusCell(), model->focusRow(), right.frames, right.maxMs, right.p95Ms, right.over33);
     std::printf("memory after the key holds: %.1f MiB (+%.1f MiB over the grid)\n", residentMiB(), residentMiB() - before);
 
     // 3. Playing a channel and zapping (the sandbox's live channels).
