@@ -38,6 +38,44 @@ trap 'kill $sandbox $seeder 2>/dev/null || true' EXIT
 echo "Sandbox: $LUMOVKA_SANDBOX_BASE (log: demo/sandbox.log)"
 echo "App log: $demo/state/lumovka/logs/lumovka.log"
 
+# Live TV: every demo profile gets the sandbox's playlist and guide (the
+# sandbox's address changes with each run, and its guide runs around the
+# current time, so both are set and imported afresh). A profile created in
+# this run gets them on the next one.
+data_root="$HOME/Documents/lumovka_data"
+if [ -f "$data_root/profiles.json" ] && command -v python3 >/dev/null; then
+  python3 - "$data_root" "$LUMOVKA_IPTV_BASE" <<'PY' | while IFS= read -r folder; do
+import json, os, sys
+root, base = sys.argv[1], sys.argv[2]
+with open(os.path.join(root, "profiles.json"), encoding="utf-8") as f:
+    profiles = json.load(f)
+for p in profiles:
+    name = p.get("traktUsername") or p.get("id")
+    if not name or "/" in name or name.startswith("."):
+        continue
+    folder = os.path.join(root, name)
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    path = os.path.join(folder, "settings.json")
+    settings = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            settings = json.load(f)
+    sources = [s for s in settings.get("live_tv_sources", [])
+               if not (isinstance(s, dict) and str(s.get("id", "")).startswith("demo-"))]
+    sources += [
+        {"id": "demo-playlist", "name": "Sandbox IPTV", "url": base + "/playlist.m3u", "isLocal": False, "type": "m3u"},
+        {"id": "demo-guide", "name": "Sandbox EPG", "url": base + "/guide.xml.gz", "isLocal": False, "type": "epg"},
+    ]
+    settings["live_tv_sources"] = sources
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(settings, f, ensure_ascii=False, indent=2)
+    print(folder)
+PY
+    build/tools/lumovka-cli epg import --db "$folder/epg.db" --m3u "$LUMOVKA_IPTV_BASE/playlist.m3u" \
+      --xmltv "$LUMOVKA_IPTV_BASE/guide.xml.gz" >/dev/null 2>&1 || echo "Live TV guide import failed for $folder" >&2
+  done
+fi
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   build/src/app/lumovka "$@"
 else

@@ -42,7 +42,12 @@ LiveTvService &LiveTvService::instance()
     return service;
 }
 
-LiveTvService::LiveTvService(SettingsService *settings, QObject *parent) : QObject(parent), m_settings(settings) {}
+LiveTvService::LiveTvService(SettingsService *settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_reader(std::make_unique<EpgDatabase>())
+{
+    m_readPool.setMaxThreadCount(1);
+    m_readPool.setObjectName(QStringLiteral("EpgReader"));
+}
 
 LiveTvService::~LiveTvService() = default;
 
@@ -311,4 +316,70 @@ QCoro::Task<QList<EpgProgram>> LiveTvService::getProgramsForRange(QString epgId,
     co_await init();
     co_return m_db.programsForRange(Epg::normalizeChannelId(epgId), from.toMSecsSinceEpoch(),
                                     to.toMSecsSinceEpoch());
+}
+
+namespace {
+// Opens (or re-opens, after a profile switch) the worker's connection to the
+// guide at `path`; false when there is no guide to read.
+bool readerAt(EpgDatabase &reader, const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    if (reader.isOpen() && reader.path() == path)
+        return true;
+    QString error;
+    if (reader.open(path, &error))
+        return true;
+    qInfo().noquote() << QStringLiteral("[EPG] Cannot read guide database %1: %2").arg(path, error);
+    return false;
+}
+} // namespace
+
+QCoro::Task<QHash<QString, ChannelNowNext>> LiveTvService::readNowAndNext(QStringList epgIds, QDateTime now)
+{
+    co_await init();
+    const QString path = m_db.path();
+    const qint64 t = (now.isValid() ? now : QDateTime::currentDateTime()).toMSecsSinceEpoch();
+    EpgDatabase *reader = m_reader.get();
+    auto work = [reader, path, epgIds, t] {
+        QHash<QString, ChannelNowNext> out;
+        if (!readerAt(*reader, path))
+            return out;
+        for (const QString &id : epgIds) {
+            const QString norm = Epg::normalizeChannelId(id);
+            ChannelNowNext entry;
+            entry.now = reader->nowPlaying(norm, t);
+            const QList<EpgProgram> schedule = reader->schedule(norm, t);
+            if (schedule.size() > 1)
+                entry.next = schedule.at(1);
+            if (entry.now || entry.next)
+                out.insert(id, std::move(entry));
+        }
+        return out;
+    };
+    QFuture<QHash<QString, ChannelNowNext>> reading = QtConcurrent::run(&m_readPool, work);
+    co_return co_await reading;
+}
+
+QCoro::Task<QHash<QString, QList<EpgProgram>>> LiveTvService::readProgramsForRange(QStringList epgIds, QDateTime from,
+                                                                                   QDateTime to)
+{
+    co_await init();
+    const QString path = m_db.path();
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    const qint64 toMs = to.toMSecsSinceEpoch();
+    EpgDatabase *reader = m_reader.get();
+    auto work = [reader, path, epgIds, fromMs, toMs] {
+        QHash<QString, QList<EpgProgram>> out;
+        if (!readerAt(*reader, path))
+            return out;
+        for (const QString &id : epgIds) {
+            QList<EpgProgram> programmes = reader->programsForRange(Epg::normalizeChannelId(id), fromMs, toMs);
+            if (!programmes.isEmpty())
+                out.insert(id, std::move(programmes));
+        }
+        return out;
+    };
+    QFuture<QHash<QString, QList<EpgProgram>>> reading = QtConcurrent::run(&m_readPool, work);
+    co_return co_await reading;
 }

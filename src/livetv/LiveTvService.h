@@ -9,10 +9,19 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 class SettingsService;
+
+// What a channel card shows: the programme on now and the one after it.
+struct ChannelNowNext
+{
+    std::optional<EpgProgram> now;
+    std::optional<EpgProgram> next;
+};
 
 // A guide refresh that changed nothing: the previous guide is still in place.
 class EpgRefreshError : public std::runtime_error
@@ -59,6 +68,14 @@ public:
     QCoro::Task<QList<EpgProgram>> getSchedule(QString epgId, QDateTime now = {});
     QCoro::Task<QList<EpgProgram>> getProgramsForRange(QString epgId, QDateTime from, QDateTime to);
 
+    // The same queries for many channels at once, read on a worker thread
+    // through a connection of its own (the screens ask for every channel
+    // that scrolls into view). Keyed by the epgId as given; channels without
+    // programmes have no entry.
+    QCoro::Task<QHash<QString, ChannelNowNext>> readNowAndNext(QStringList epgIds, QDateTime now = {});
+    QCoro::Task<QHash<QString, QList<EpgProgram>>> readProgramsForRange(QStringList epgIds, QDateTime from,
+                                                                        QDateTime to);
+
     // Building blocks, also used by the command-line tool.
     struct PlaylistLoad
     {
@@ -86,4 +103,8 @@ private:
     SettingsService *m_settings = nullptr;
     EpgDatabase m_db;
     bool m_refreshing = false;
+    // The worker's connection, used by one pool thread at a time; the pool
+    // goes first on destruction and waits for a running read.
+    std::unique_ptr<EpgDatabase> m_reader;
+    QThreadPool m_readPool;
 };

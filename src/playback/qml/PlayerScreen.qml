@@ -4,7 +4,7 @@ import Lumovka.Ui
 import Lumovka.Playback
 
 // The full-window player page. Give it a PlaybackRequest; it emits closed()
-// when the user leaves (the navigator then pops it).
+// when the user leaves and, when it is the navigator's top page, goes back.
 FocusScope {
     id: root
     objectName: "playerScreen"
@@ -19,7 +19,11 @@ FocusScope {
         id: ctl
         request: root.request
         videoHost: videoHost
-        onLeaveRequested: root.closed()
+        onLeaveRequested: {
+            root.closed()
+            if (Navigation.isCurrent(root))
+                Navigation.back()
+        }
     }
 
     readonly property bool overlayPresent: !ctl.playing || ctl.buffering || ctl.completed || ctl.controlsVisible

@@ -2,6 +2,7 @@ import QtQuick
 import Lumovka.Ui
 import Lumovka.Shell
 import Lumovka.Home
+import Lumovka.Tv
 
 // The main page after choosing a profile: the tab model, its bars and the
 // tab host. At least 800 units wide: a transparent top bar over the content;
@@ -16,6 +17,7 @@ FocusScope {
     // Feature screens register their pages here by tab number.
     property var tabPages: ({
         0: dashboardPage,
+        1: liveTvPage,
         2: libraryPage,
     })
     Component { id: dashboardPage; HomeDashboard {} }
@@ -25,6 +27,7 @@ FocusScope {
     property double lastLogoTap: -1
 
     HomeTabs { id: tabModel }
+    Component { id: liveTvPage; LiveTvScreen {} }
     TmdbClient { id: tmdb; language: "cs-CZ" }
 
     function tabTitles() {
