@@ -312,3 +312,18 @@ QCoro::Task<QList<EpgProgram>> LiveTvService::getProgramsForRange(QString epgId,
     co_return m_db.programsForRange(Epg::normalizeChannelId(epgId), from.toMSecsSinceEpoch(),
                                     to.toMSecsSinceEpoch());
 }
+
+void LiveTvService::deleteGuide(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("epg.db"));
+    const bool wasOpen = m_db.isOpen() && m_db.path() == path;
+    if (wasOpen)
+        m_db.close();
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            qInfo().noquote() << QStringLiteral("[EPG] Cannot delete %1").arg(file);
+    }
+    if (wasOpen)
+        openDatabase(path);
+    Q_EMIT guideUpdated();
+}

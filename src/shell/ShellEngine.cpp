@@ -22,6 +22,14 @@ constexpr Route kRoutes[] = {
     {"/debug", "qrc:/qt/qml/Lumovka/Shell/qml/DebugMenuScreen.qml"},
     // Opened with {request: PlaybackRequest}, the one way to start playback.
     {"/player", "qrc:/qt/qml/Lumovka/Playback/qml/PlayerScreen.qml"},
+    // The settings pages of the "Možnosti" tab.
+    {"/settings/app", "qrc:/qt/qml/Lumovka/Options/qml/AppSettingsPage.qml"},
+    {"/settings/player", "qrc:/qt/qml/Lumovka/Options/qml/PlayerSettingsPage.qml"},
+    {"/settings/subtitles", "qrc:/qt/qml/Lumovka/Options/qml/SubtitleSettingsPage.qml"},
+    {"/settings/storage", "qrc:/qt/qml/Lumovka/Options/qml/StorageSettingsPage.qml"},
+    {"/settings/data", "qrc:/qt/qml/Lumovka/Options/qml/DataSettingsPage.qml"},
+    {"/settings/trakt", "qrc:/qt/qml/Lumovka/Options/qml/TraktSettingsPage.qml"},
+    {"/settings/livetv", "qrc:/qt/qml/Lumovka/Options/qml/LiveTvSettingsPage.qml"},
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 import QtQuick
 import Lumovka.Ui
 import Lumovka.Shell
+import Lumovka.Options
 
 // The main page after choosing a profile: the tab model, its bars and the
 // tab host. At least 800 units wide: a transparent top bar over the content;
@@ -13,7 +14,10 @@ FocusScope {
     property int selectedTab: 0
     readonly property bool wide: width >= 800
     // Feature screens register their pages here by tab number.
-    property var tabPages: ({})
+    property var tabPages: ({
+        3: settingsHub
+    })
+    Component { id: settingsHub; SettingsHub {} }
 
     property int logoTapCount: 0
     property double lastLogoTap: -1

@@ -1,0 +1,119 @@
+import QtQuick
+import Lumovka.Ui
+
+// "Přehrávač": the options the player engine reads when it opens a stream.
+// Option rows open a dialog with the stored value marked; a value that is
+// not in the list shows the first option's label.
+SettingsPage {
+    id: page
+    objectName: "playerSettingsPage"
+    title: "Přehrávač"
+
+    readonly property var bufferOptions: [16, 32, 64, 128, 256, 512, 1024].map(function(n) { return { value: n, label: n + " MB" } })
+    readonly property var syncOptions: [
+        { value: "audio", label: "Audio (Výchozí)" },
+        { value: "display-resample", label: "Display Resample (Plynulejší)" },
+        { value: "display-desync", label: "Display Desync" }
+    ]
+    readonly property var hwDecOptions: [
+        { value: "auto", label: "Auto (Výchozí)" },
+        { value: "auto-safe", label: "Auto Safe" },
+        { value: "auto-copy", label: "Auto Copy" },
+        { value: "no", label: "Vypnuto (SW)" }
+    ]
+    readonly property var driverOptions: [
+        { value: "gpu", label: "GPU (Výchozí)" },
+        { value: "software", label: "Software" }
+    ]
+    readonly property var passthroughOptions: [
+        { value: "disabled", label: "Vypnuto (PCM)" },
+        { value: "basic", label: "Základní (AC3, DTS)" },
+        { value: "full", label: "Plné (TrueHD, Atmos, DTS:X)" }
+    ]
+    readonly property var toneOptions: [
+        { value: "auto", label: "Auto" },
+        { value: "clip", label: "Clip" },
+        { value: "reinhard", label: "Reinhard" },
+        { value: "hable", label: "Hable" },
+        { value: "mobius", label: "Mobius" },
+        { value: "bt.2390", label: "BT.2390" }
+    ]
+
+    function labelOf(options, value) {
+        for (let i = 0; i < options.length; ++i)
+            if (options[i].value === value)
+                return options[i].label
+        return options[0].label
+    }
+
+    // The dialog being shown: its options, the stored value and the setter.
+    property var choiceSetter: null
+    function choose(title, options, value, setter) {
+        Ui.hapticLight()
+        optionDialog.title = title
+        optionDialog.options = options
+        choiceSetter = setter
+        optionDialog.openWith(value)
+    }
+
+    SwitchRow {
+        objectName: "hwAccelSwitch"
+        title: "Hardwarová akcelerace"
+        subtitle: "Vypněte při problémech s přehráváním (modrá obrazovka)"
+        checked: Settings.hardwareAcceleration
+        onToggled: (v) => Settings.setHardwareAcceleration(v)
+    }
+    SettingRow {
+        objectName: "bufferRow"
+        title: "Velikost bufferu"
+        subtitle: Settings.bufferSize + " MB"
+        tapAction: function() { page.choose("Vyberte velikost bufferu", page.bufferOptions, Settings.bufferSize, Settings.setBufferSize) }
+    }
+    SettingRow {
+        objectName: "syncRow"
+        title: "Synchronizace videa"
+        subtitle: page.labelOf(page.syncOptions, Settings.videoSyncMode) + "\nOpravuje synchronizaci A/V. Zkuste \"Display Resample\" pro plynulejší pohyb."
+        tapAction: function() { page.choose("Synchronizace videa", page.syncOptions, Settings.videoSyncMode, Settings.setVideoSyncMode) }
+    }
+    SettingRow {
+        objectName: "hwDecRow"
+        title: "HW Dekódování"
+        subtitle: page.labelOf(page.hwDecOptions, Settings.hwDecMode) + "\nMetoda dekódování videa. \"Auto\" je doporučeno. Vypněte při artefaktech."
+        tapAction: function() { page.choose("HW Dekódování", page.hwDecOptions, Settings.hwDecMode, Settings.setHwDecMode) }
+    }
+    SettingRow {
+        objectName: "driverRow"
+        title: "Video Ovladač"
+        subtitle: page.labelOf(page.driverOptions, Settings.renderDriver) + "\nVykreslování videa. GPU je výkonnější. Software použijte jen při problémech."
+        tapAction: function() { page.choose("Video Ovladač", page.driverOptions, Settings.renderDriver, Settings.setRenderDriver) }
+    }
+    SettingRow {
+        objectName: "passthroughRow"
+        title: "Audio Passthrough"
+        subtitle: page.labelOf(page.passthroughOptions, Settings.audioPassthrough) + "\nPřenáší surový zvuk do receiveru (HDMI/SPDIF). Vypněte, pokud video nehraje (černá obrazovka)."
+        tapAction: function() { page.choose("Audio Passthrough", page.passthroughOptions, Settings.audioPassthrough, Settings.setAudioPassthrough) }
+    }
+    SwitchRow {
+        objectName: "exclusiveSwitch"
+        title: "Exkluzivní režim zvuku"
+        subtitle: "Povolit exkluzivní přístup ke zvukové kartě. Může vyřešit problémy s Passthrough na Linuxu/Windows."
+        checked: Settings.audioExclusive
+        onToggled: (v) => Settings.setAudioExclusive(v)
+    }
+    SettingRow {
+        objectName: "toneRow"
+        title: "HDR Tone Mapping"
+        subtitle: page.labelOf(page.toneOptions, Settings.hdrToneMapping) + "\nPřizpůsobení barev HDR videa pro SDR displeje. Zkuste různé režimy, pokud jsou barvy vybledlé."
+        tapAction: function() { page.choose("HDR Tone Mapping", page.toneOptions, Settings.hdrToneMapping, Settings.setHdrToneMapping) }
+    }
+
+    OptionDialog {
+        id: optionDialog
+        objectName: "optionDialog"
+        parent: page
+        onChosen: (value) => {
+            if (page.choiceSetter && !page.choiceSetter(value))
+                Ui.showMessage("Chyba: nastavení se nepodařilo uložit")
+        }
+    }
+}
