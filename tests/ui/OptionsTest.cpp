@@ -120,6 +120,7 @@ private slots:
         w.load("/home");
         find("homeScreen")->setProperty("selectedTab", 3);
         QTRY_VERIFY(find("category_app"));
+        QTRY_VERIFY(!find("tabPage_0")); // the cross-fade has ended
         const QStringList keys{"app", "player", "storage", "livetv", "trakt", "data", "subtitles"};
         const QStringList titles{"Aplikace", "Přehrávač", "Úložiště", "Live TV", "Trakt", "Data", "Titulky"};
         qreal lastY = -1;
@@ -135,6 +136,7 @@ private slots:
         press("category_app");
         QTRY_COMPARE(w.topName(), QStringLiteral("appSettingsPage"));
         QTRY_VERIFY(!w.busy());
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("debugSwitch")); // a remote starts at the first row
         QCOMPARE(subtitleOf("scaleSlider"), QStringLiteral("85 %"));
         w.shot("options-app");
         find("scaleSlider")->forceActiveFocus();
@@ -398,7 +400,24 @@ private slots:
         QTRY_COMPARE(find("traktStatusRow")->property("title").toString(), QStringLiteral("Nepřihlášen"));
         QVERIFY(!ProfileService::instance().currentProfile()->traktAccessToken);
         QVERIFY(!find("importRow")->isEnabled());
+        QCOMPARE(w.focusedName(), QStringLiteral("traktStatusRow"));
         w.shot("options-trakt-signed-out");
+
+        // A device login from here shows the code with its QR code; the
+        // Trakt user gets a profile, the active profile stays.
+        ProfileService &profiles = ProfileService::instance();
+        const QString activeId = profiles.currentProfile()->id;
+        const qsizetype profileCount = profiles.profiles().size();
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find("traktAuthDialog")->isVisible());
+        QTRY_VERIFY(!find("authCode")->property("text").toString().isEmpty());
+        w.shot("options-trakt-login");
+        QVERIFY(sandboxAdmin("/admin/trakt/approve", {{"user_code", find("authCode")->property("text").toString()}}));
+        QTRY_COMPARE_WITH_TIMEOUT(find("traktStatusRow")->property("title").toString(), QStringLiteral("Přihlášen k Trakt"),
+                                  15000);
+        QVERIFY(!find("traktAuthDialog")->isVisible());
+        QCOMPARE(profiles.currentProfile()->id, activeId);
+        QCOMPARE(profiles.profiles().size(), profileCount + 1);
     }
 
     // Cancelling any confirmation keeps every datum; the factory reset
@@ -437,6 +456,7 @@ private slots:
             return f.readAll();
         }();
         const QMap<QString, QByteArray> otherFiles = snapshot(other);
+        const qsizetype profileCount = ProfileService::instance().profiles().size();
         QFile activeSettings(active + "/settings.json");
         QVERIFY(activeSettings.open(QIODevice::ReadOnly));
         const QByteArray activeSettingsBytes = activeSettings.readAll();
@@ -490,7 +510,7 @@ private slots:
         QFile f(ProfileService::instance().profilesFilePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), profilesJson);
-        QCOMPARE(ProfileService::instance().profiles().size(), 2);
+        QCOMPARE(ProfileService::instance().profiles().size(), profileCount);
         QVERIFY(activeSettings.open(QIODevice::ReadOnly));
         QCOMPARE(activeSettings.readAll(), activeSettingsBytes);
         QCOMPARE(settings.bufferSize(), 512);

@@ -37,5 +37,24 @@ FocusScope {
         }
     }
 
-    Component.onCompleted: Qt.callLater(function() { if (!FocusNav.currentTarget(column)) FocusNav.tab(column, false) })
+    // The first visible, enabled control in page order (the layout may not
+    // have run yet, so positions cannot tell).
+    function firstControl(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (!child.visible || !child.enabled)
+                continue
+            if (child.lumovkaFocusable)
+                return child
+            const inner = firstControl(child)
+            if (inner)
+                return inner
+        }
+        return null
+    }
+    Component.onCompleted: Qt.callLater(function() {
+        const first = firstControl(column)
+        if (first && !FocusNav.currentTarget(column))
+            first.forceActiveFocus()
+    })
 }

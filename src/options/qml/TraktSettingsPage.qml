@@ -31,6 +31,7 @@ SettingsPage {
 
     SectionHeader { text: "Účet" }
     SettingRow {
+        id: statusRow
         objectName: "traktStatusRow"
         title: trakt.statusText
         iconName: "account_circle"
@@ -43,6 +44,7 @@ SettingsPage {
             height: 32
         }
         PlainText {
+            y: 5
             visible: !trakt.busy
             text: "Přihlásit"
             color: trakt.loggedIn ? Theme.onSurfaceVariant : Theme.primary
@@ -129,7 +131,10 @@ SettingsPage {
         title: "Odhlásit z Trakt"
         text: "Profil se odpojí od účtu Trakt a změny sledování se přestanou odesílat. Pokračovat?"
         confirmText: "Odhlásit"
-        onConfirmed: trakt.signOut()
+        onConfirmed: {
+            trakt.signOut()
+            statusRow.forceActiveFocus() // the sign-out row goes away
+        }
     }
 
     // "Trakt Autorizace": the address and the code (both selectable), a QR
