@@ -8,8 +8,30 @@ ModalDialog {
     id: dialog
     property var options: []
     property var current: undefined
+    // Set by ask(): stores the chosen value, false when it was not kept.
+    property var setter: null
     signal chosen(var value)
     contentWidth: 420
+
+    // The label of a value; a value not in the list shows the first label.
+    function labelOf(list, value) {
+        for (let i = 0; i < list.length; ++i)
+            if (list[i].value === value)
+                return list[i].label
+        return list[0].label
+    }
+    // Opens the dialog for one setting; the choice goes to `store`.
+    function ask(titleText, list, value, store) {
+        Ui.hapticLight()
+        title = titleText
+        options = list
+        setter = store
+        openWith(value)
+    }
+    onChosen: (value) => {
+        if (setter && !setter(value))
+            Ui.showMessage("Chyba: nastavení se nepodařilo uložit")
+    }
 
     function openWith(value) {
         current = value

@@ -39,22 +39,7 @@ SettingsPage {
         { value: "bt.2390", label: "BT.2390" }
     ]
 
-    function labelOf(options, value) {
-        for (let i = 0; i < options.length; ++i)
-            if (options[i].value === value)
-                return options[i].label
-        return options[0].label
-    }
 
-    // The dialog being shown: its options, the stored value and the setter.
-    property var choiceSetter: null
-    function choose(title, options, value, setter) {
-        Ui.hapticLight()
-        optionDialog.title = title
-        optionDialog.options = options
-        choiceSetter = setter
-        optionDialog.openWith(value)
-    }
 
     SwitchRow {
         objectName: "hwAccelSwitch"
@@ -67,31 +52,31 @@ SettingsPage {
         objectName: "bufferRow"
         title: "Velikost bufferu"
         subtitle: Settings.bufferSize + " MB"
-        tapAction: function() { page.choose("Vyberte velikost bufferu", page.bufferOptions, Settings.bufferSize, Settings.setBufferSize) }
+        tapAction: function() { optionDialog.ask("Vyberte velikost bufferu", page.bufferOptions, Settings.bufferSize, Settings.setBufferSize) }
     }
     SettingRow {
         objectName: "syncRow"
         title: "Synchronizace videa"
-        subtitle: page.labelOf(page.syncOptions, Settings.videoSyncMode) + "\nOpravuje synchronizaci A/V. Zkuste \"Display Resample\" pro plynulejší pohyb."
-        tapAction: function() { page.choose("Synchronizace videa", page.syncOptions, Settings.videoSyncMode, Settings.setVideoSyncMode) }
+        subtitle: optionDialog.labelOf(page.syncOptions, Settings.videoSyncMode) + "\nOpravuje synchronizaci A/V. Zkuste \"Display Resample\" pro plynulejší pohyb."
+        tapAction: function() { optionDialog.ask("Synchronizace videa", page.syncOptions, Settings.videoSyncMode, Settings.setVideoSyncMode) }
     }
     SettingRow {
         objectName: "hwDecRow"
         title: "HW Dekódování"
-        subtitle: page.labelOf(page.hwDecOptions, Settings.hwDecMode) + "\nMetoda dekódování videa. \"Auto\" je doporučeno. Vypněte při artefaktech."
-        tapAction: function() { page.choose("HW Dekódování", page.hwDecOptions, Settings.hwDecMode, Settings.setHwDecMode) }
+        subtitle: optionDialog.labelOf(page.hwDecOptions, Settings.hwDecMode) + "\nMetoda dekódování videa. \"Auto\" je doporučeno. Vypněte při artefaktech."
+        tapAction: function() { optionDialog.ask("HW Dekódování", page.hwDecOptions, Settings.hwDecMode, Settings.setHwDecMode) }
     }
     SettingRow {
         objectName: "driverRow"
         title: "Video Ovladač"
-        subtitle: page.labelOf(page.driverOptions, Settings.renderDriver) + "\nVykreslování videa. GPU je výkonnější. Software použijte jen při problémech."
-        tapAction: function() { page.choose("Video Ovladač", page.driverOptions, Settings.renderDriver, Settings.setRenderDriver) }
+        subtitle: optionDialog.labelOf(page.driverOptions, Settings.renderDriver) + "\nVykreslování videa. GPU je výkonnější. Software použijte jen při problémech."
+        tapAction: function() { optionDialog.ask("Video Ovladač", page.driverOptions, Settings.renderDriver, Settings.setRenderDriver) }
     }
     SettingRow {
         objectName: "passthroughRow"
         title: "Audio Passthrough"
-        subtitle: page.labelOf(page.passthroughOptions, Settings.audioPassthrough) + "\nPřenáší surový zvuk do receiveru (HDMI/SPDIF). Vypněte, pokud video nehraje (černá obrazovka)."
-        tapAction: function() { page.choose("Audio Passthrough", page.passthroughOptions, Settings.audioPassthrough, Settings.setAudioPassthrough) }
+        subtitle: optionDialog.labelOf(page.passthroughOptions, Settings.audioPassthrough) + "\nPřenáší surový zvuk do receiveru (HDMI/SPDIF). Vypněte, pokud video nehraje (černá obrazovka)."
+        tapAction: function() { optionDialog.ask("Audio Passthrough", page.passthroughOptions, Settings.audioPassthrough, Settings.setAudioPassthrough) }
     }
     SwitchRow {
         objectName: "exclusiveSwitch"
@@ -103,17 +88,13 @@ SettingsPage {
     SettingRow {
         objectName: "toneRow"
         title: "HDR Tone Mapping"
-        subtitle: page.labelOf(page.toneOptions, Settings.hdrToneMapping) + "\nPřizpůsobení barev HDR videa pro SDR displeje. Zkuste různé režimy, pokud jsou barvy vybledlé."
-        tapAction: function() { page.choose("HDR Tone Mapping", page.toneOptions, Settings.hdrToneMapping, Settings.setHdrToneMapping) }
+        subtitle: optionDialog.labelOf(page.toneOptions, Settings.hdrToneMapping) + "\nPřizpůsobení barev HDR videa pro SDR displeje. Zkuste různé režimy, pokud jsou barvy vybledlé."
+        tapAction: function() { optionDialog.ask("HDR Tone Mapping", page.toneOptions, Settings.hdrToneMapping, Settings.setHdrToneMapping) }
     }
 
     OptionDialog {
         id: optionDialog
         objectName: "optionDialog"
         parent: page
-        onChosen: (value) => {
-            if (page.choiceSetter && !page.choiceSetter(value))
-                Ui.showMessage("Chyba: nastavení se nepodařilo uložit")
-        }
     }
 }

@@ -20,15 +20,8 @@ SettingsPage {
         { value: 1, label: "Na střed" },
         { value: 2, label: "Vpravo" }
     ]
-    function labelOf(options, value) {
-        for (let i = 0; i < options.length; ++i)
-            if (options[i].value === value)
-                return options[i].label
-        return options[0].label
-    }
     function fixed1(v) { return (Math.round(v * 10) / 10).toFixed(1) }
 
-    property var choiceSetter: null
     property var colorSetter: null
 
     // The preview: what the player draws over the video with this style.
@@ -112,14 +105,14 @@ SettingsPage {
     SettingRow {
         objectName: "weightRow"
         title: "Tučnost písma"
-        subtitle: page.labelOf(page.weightOptions, Settings.subtitleFontWeight)
-        tapAction: function() { page.choose("Tučnost písma", page.weightOptions, Settings.subtitleFontWeight, Settings.setSubtitleFontWeight) }
+        subtitle: optionDialog.labelOf(page.weightOptions, Settings.subtitleFontWeight)
+        tapAction: function() { optionDialog.ask("Tučnost písma", page.weightOptions, Settings.subtitleFontWeight, Settings.setSubtitleFontWeight) }
     }
     SettingRow {
         objectName: "alignRow"
         title: "Zarovnání"
-        subtitle: page.labelOf(page.alignOptions, Settings.subtitleTextAlign)
-        tapAction: function() { page.choose("Zarovnání", page.alignOptions, Settings.subtitleTextAlign, Settings.setSubtitleTextAlign) }
+        subtitle: optionDialog.labelOf(page.alignOptions, Settings.subtitleTextAlign)
+        tapAction: function() { optionDialog.ask("Zarovnání", page.alignOptions, Settings.subtitleTextAlign, Settings.setSubtitleTextAlign) }
     }
     SliderRow {
         objectName: "paddingSlider"
@@ -154,13 +147,6 @@ SettingsPage {
         onMoved: (v) => Settings.setSubtitleLineHeight(v)
     }
 
-    function choose(title, options, value, setter) {
-        Ui.hapticLight()
-        optionDialog.title = title
-        optionDialog.options = options
-        choiceSetter = setter
-        optionDialog.openWith(value)
-    }
     function pickColor(current, setter) {
         colorSetter = setter
         colorDialog.openWith(current)
@@ -170,7 +156,6 @@ SettingsPage {
         id: optionDialog
         objectName: "optionDialog"
         parent: page
-        onChosen: (value) => { if (page.choiceSetter) page.choiceSetter(value) }
     }
     ColorDialog {
         id: colorDialog
