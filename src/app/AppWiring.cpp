@@ -1,5 +1,7 @@
 #include "AppWiring.h"
 
+#include "CacheService.h"
+#include "HistoryService.h"
 #include "LiveTvService.h"
 #include "ProfileService.h"
 #include "SettingsService.h"
@@ -37,6 +39,22 @@ void wire()
         if (liveTv.isDatabaseOpen())
             liveTv.openProfileDatabase(folder);
         co_return;
+    });
+
+    // Factory reset, before the settings store clears itself: the active
+    // profile's watch history and Trakt queue, the response cache, the
+    // search history, and the active profile's guide file.
+    SettingsService &settings = SettingsService::instance();
+    settings.addResetStep([]() -> QCoro::Task<void> { co_await WatchedService::instance().clearAllWatchedData(); });
+    settings.addResetStep([]() -> QCoro::Task<void> {
+        CacheService::instance().clearAll();
+        co_return;
+    });
+    settings.addResetStep([]() -> QCoro::Task<void> { co_await HistoryService::instance().clearSearchHistory(); });
+    settings.addResetStep([]() -> QCoro::Task<void> {
+        const std::optional<QString> folder = co_await ProfileService::instance().currentProfilePath();
+        if (folder)
+            LiveTvService::instance().deleteGuide(*folder);
     });
 }
 } // namespace AppWiring

@@ -224,6 +224,23 @@ bool PreferenceStore::setValue(const QString &key, const QVariant &value)
     }
 }
 
+bool PreferenceStore::clear()
+{
+    if (m_entries.isEmpty())
+        return true;
+    const QHash<QString, Entry> old = m_entries;
+    m_entries.clear();
+    QString error;
+    if (!save(&error)) {
+        m_entries = old;
+        qWarning().noquote() << "[Preferences] Cannot write" << m_path << ":" << error;
+        return false;
+    }
+    for (auto it = old.cbegin(); it != old.cend(); ++it)
+        Q_EMIT changed(it.key());
+    return true;
+}
+
 bool PreferenceStore::remove(const QString &key)
 {
     const auto it = m_entries.constFind(key);

@@ -47,6 +47,9 @@ public:
     // of texts); any other type is ignored and gives false.
     bool setValue(const QString &key, const QVariant &value);
     bool remove(const QString &key);
+    // Removes every key in one write; false (nothing removed) when the file
+    // could not be written.
+    bool clear();
 
 Q_SIGNALS:
     void changed(const QString &key);

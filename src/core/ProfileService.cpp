@@ -146,6 +146,35 @@ QCoro::Task<bool> ProfileService::saveProfiles()
     co_return true;
 }
 
+QCoro::Task<bool> ProfileService::signOutOfTrakt()
+{
+    if (m_trakt)
+        m_trakt->setTokens(std::nullopt, std::nullopt);
+    if (!m_current)
+        co_return true;
+    const QString id = m_current->id;
+    const auto it = std::find_if(m_profiles.begin(), m_profiles.end(), [&](const AppProfile &p) { return p.id == id; });
+    AppProfile updated = *m_current;
+    updated.traktAccessToken.reset();
+    updated.traktRefreshToken.reset();
+    m_current = updated;
+    if (it != m_profiles.end())
+        *it = updated;
+    co_await SecretStore::instance().remove(secretKey(id, "traktAccessToken"));
+    co_await SecretStore::instance().remove(secretKey(id, "traktRefreshToken"));
+    m_plainTokenIds.remove(id);
+    bool saved = true;
+    try {
+        saved = co_await saveProfiles();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "[ProfileService] Cannot save profiles: " + QString::fromUtf8(e.what());
+        saved = false;
+    }
+    qInfo().noquote() << "[ProfileService] Signed out of Trakt: " + updated.name;
+    Q_EMIT profilesChanged();
+    co_return saved;
+}
+
 QCoro::Task<bool> ProfileService::storeTokens(AppProfile profile)
 {
     // True only when the keychain itself holds every token of the profile

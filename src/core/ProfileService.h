@@ -41,6 +41,10 @@ public:
     QCoro::Task<AppProfile> createProfileFromTrakt(QJsonObject tokens);
     // Returns false when the file could not be written.
     QCoro::Task<bool> removeProfile(QString id);
+    // Signs the active profile out of Trakt: its tokens leave the Trakt
+    // client, the credential store and the profile; the profile stays.
+    // False when the profiles file could not be written.
+    QCoro::Task<bool> signOutOfTrakt();
 
 Q_SIGNALS:
     void profilesChanged();

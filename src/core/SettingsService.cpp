@@ -544,6 +544,32 @@ QCoro::Task<QString> SettingsService::getTraktStatus()
     co_return isTraktLoggedIn() ? QStringLiteral("Přihlášen k Trakt") : QStringLiteral("Nepřihlášen");
 }
 
+void SettingsService::addResetStep(ResetStep step)
+{
+    m_resetSteps.append(std::move(step));
+}
+
+QCoro::Task<void> SettingsService::factoryReset()
+{
+    co_await init();
+    qInfo().noquote() << "SettingsService: Factory reset";
+    const QList<ResetStep> steps = m_resetSteps;
+    for (const ResetStep &step : steps)
+        co_await step();
+    logoutTrakt();
+    if (!m_store->clear())
+        throw std::runtime_error("Nelze zapsat úložiště nastavení");
+    const bool secretRemoved = co_await SecretStore::instance().remove(kWebsharePass);
+    if (!secretRemoved)
+        qInfo().noquote() << "SettingsService: Could not remove the Webshare password from the credential store";
+    m_passwordCache = QString();
+    // Keys of profile scope fall back to their defaults while no profile is
+    // active; a profile's own file is left as it is.
+    loadConfigs();
+    publishChanges();
+    qInfo().noquote() << "SettingsService: Factory reset done";
+}
+
 void SettingsService::logoutTrakt()
 {
     if (m_trakt)

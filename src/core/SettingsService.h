@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class PreferenceStore;
@@ -116,6 +117,17 @@ public:
     QCoro::Task<std::optional<QJsonArray>> getTraktWatchlist(QString kind);
     QCoro::Task<std::optional<QJsonArray>> getTraktHistory(QString kind);
 
+    // Factory reset: the steps other modules register (watch history and
+    // its Trakt queue, response cache, search history, programme guide, in
+    // registration order), then the Trakt client's tokens are dropped, and
+    // last the whole preference store and the Webshare password are
+    // cleared. Profiles, "profiles.json" and every "settings.json" stay.
+    // Throws std::runtime_error when a step or the store fails; the steps
+    // run before it stay done.
+    using ResetStep = std::function<QCoro::Task<void>()>;
+    void addResetStep(ResetStep step);
+    QCoro::Task<void> factoryReset();
+
     // Raw access by key in the current scope (profile map or preference store).
     std::optional<QVariant> rawValue(const QString &key) const;
 
@@ -157,4 +169,5 @@ private:
     SubtitleStyleConfig m_style;
     std::optional<QString> m_passwordCache;
     QPointer<TraktAccount> m_trakt;
+    QList<ResetStep> m_resetSteps;
 };

@@ -383,3 +383,22 @@ QCoro::Task<QHash<QString, QList<EpgProgram>>> LiveTvService::readProgramsForRan
     QFuture<QHash<QString, QList<EpgProgram>>> reading = QtConcurrent::run(&m_readPool, work);
     co_return co_await reading;
 }
+
+void LiveTvService::deleteGuide(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("epg.db"));
+    const bool wasOpen = m_db.isOpen() && m_db.path() == path;
+    if (wasOpen)
+        m_db.close();
+    // The worker's own connection must not keep reading the deleted file:
+    // let its current read finish, then close it (it reopens on next use).
+    m_readPool.waitForDone();
+    m_reader->close();
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            qInfo().noquote() << QStringLiteral("[EPG] Cannot delete %1").arg(file);
+    }
+    if (wasOpen)
+        openDatabase(path);
+    Q_EMIT guideUpdated();
+}

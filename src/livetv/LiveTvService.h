@@ -89,6 +89,11 @@ public:
     // the outcome of every source.
     QCoro::Task<GuideImportReport> importGuides(QSet<QString> monitored, QList<LiveTvSource> guides);
     static QString autoSourceId(const QString &url);
+
+    // Deletes "epg.db" (with its journal files) in a profile's folder. A
+    // guide database open on that file is closed first and opened again,
+    // empty, afterwards. Failures are logged and ignored.
+    void deleteGuide(const QString &folder);
     static QSet<QString> monitoredIds(const QList<LiveChannel> &channels);
 
 Q_SIGNALS:

@@ -24,6 +24,7 @@ struct DeviceLoginRun
 {
     static QCoro::Task<> run(QPointer<DeviceLogin> self)
     {
+        const bool selectsProfile = self->m_selectsProfile;
         try {
             TraktService &trakt = TraktService::instance();
             const std::optional<QJsonObject> reply = co_await trakt.startDeviceFlow();
@@ -55,8 +56,11 @@ struct DeviceLoginRun
                 Q_EMIT self->expired();
                 co_return;
             }
-            const AppProfile profile = co_await ProfileService::instance().createProfileFromTrakt(*tokens);
-            co_await ProfileService::instance().selectProfile(profile);
+            ProfileService &profiles = ProfileService::instance();
+            const AppProfile profile = co_await profiles.createProfileFromTrakt(*tokens);
+            const std::optional<AppProfile> current = profiles.currentProfile();
+            if (selectsProfile || (current && current->id == profile.id))
+                co_await profiles.selectProfile(profile);
             if (!self)
                 co_return;
             self->m_polling = false;

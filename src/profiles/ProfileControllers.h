@@ -24,6 +24,10 @@ class DeviceLogin : public QObject
     Q_PROPERTY(QString userCode READ userCode NOTIFY stateChanged)
     Q_PROPERTY(QString verificationUrl READ verificationUrl NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    // False: the profile of the Trakt user is created or updated, but the
+    // active profile stays (the Trakt settings page); it only takes the new
+    // tokens when it is that user's profile.
+    Q_PROPERTY(bool selectsProfile MEMBER m_selectsProfile NOTIFY stateChanged)
 public:
     using QObject::QObject;
     bool busy() const { return m_busy; }
@@ -54,6 +58,7 @@ private:
     bool m_busy = false;
     bool m_polling = false;
     bool m_loggedIn = false;
+    bool m_selectsProfile = true;
     QString m_userCode;
     QString m_verificationUrl;
     QString m_errorText;

@@ -30,6 +30,14 @@ constexpr Route kRoutes[] = {
     {"/trakt-lists", "qrc:/qt/qml/Lumovka/Search/qml/TraktListManagerDialog.qml", true},
     // {videoKey}
     {"/trailer", "qrc:/qt/qml/Lumovka/Search/qml/TrailerDialog.qml", true},
+    // The settings pages of the "Možnosti" tab.
+    {"/settings/app", "qrc:/qt/qml/Lumovka/Options/qml/AppSettingsPage.qml"},
+    {"/settings/player", "qrc:/qt/qml/Lumovka/Options/qml/PlayerSettingsPage.qml"},
+    {"/settings/subtitles", "qrc:/qt/qml/Lumovka/Options/qml/SubtitleSettingsPage.qml"},
+    {"/settings/storage", "qrc:/qt/qml/Lumovka/Options/qml/StorageSettingsPage.qml"},
+    {"/settings/data", "qrc:/qt/qml/Lumovka/Options/qml/DataSettingsPage.qml"},
+    {"/settings/trakt", "qrc:/qt/qml/Lumovka/Options/qml/TraktSettingsPage.qml"},
+    {"/settings/livetv", "qrc:/qt/qml/Lumovka/Options/qml/LiveTvSettingsPage.qml"},
 };
 } // namespace
 

@@ -179,12 +179,18 @@ QCoro::Task<QString> WebshareProvider::apiCall(QString method, Fields fields)
 
 QCoro::Task<bool> WebshareProvider::login(QString username, QString password)
 {
+    const LoginOutcome outcome = co_await checkLogin(std::move(username), std::move(password));
+    co_return outcome == LoginOutcome::LoggedIn;
+}
+
+QCoro::Task<WebshareProvider::LoginOutcome> WebshareProvider::checkLogin(QString username, QString password)
+{
     try {
         const QString saltReply = co_await apiCall(u"salt"_s, formFields(u"username_or_email"_s, username));
         const auto salt = extractTag(saltReply, u"salt"_s);
         if (!salt || salt->isEmpty()) {
             qInfo().noquote() << u"WebshareProvider: Login failed: no salt for this account"_s;
-            co_return false;
+            co_return LoginOutcome::Refused;
         }
         const QString crypt = Md5Crypt::hash(password, *salt);
         const QString hash = Md5Crypt::sha1Hex(crypt);
@@ -195,13 +201,13 @@ QCoro::Task<bool> WebshareProvider::login(QString username, QString password)
             const bool ok = hasValidToken();
             qInfo().noquote() << (ok ? u"WebshareProvider: Logged in"_s
                                      : u"WebshareProvider: Login gave no token"_s);
-            co_return ok;
+            co_return ok ? LoginOutcome::LoggedIn : LoginOutcome::Unreachable;
         }
         qInfo().noquote() << u"WebshareProvider: Login failed: credentials refused"_s;
-        co_return false;
+        co_return LoginOutcome::Refused;
     } catch (const std::exception &e) {
         qInfo().noquote() << u"WebshareProvider: Login exception: "_s + errorText(e);
-        co_return false;
+        co_return LoginOutcome::Unreachable;
     }
 }
 

@@ -39,6 +39,10 @@ public:
     QCoro::Task<std::optional<QString>> resolveStreamUrl(QString link) { return getStreamUrl(std::move(link)); }
 
     QCoro::Task<bool> login(QString username, QString password);
+    // A login that tells a refused account from a service that did not
+    // answer (the settings page keeps credentials only when they work).
+    enum class LoginOutcome { LoggedIn, Refused, Unreachable };
+    QCoro::Task<LoginOutcome> checkLogin(QString username, QString password);
     bool hasValidToken() const { return m_wst.has_value() && !m_wst->isEmpty(); }
     // Uses the credentials given at creation.
     QCoro::Task<bool> loginWithStoredCredentials() { return login(m_username, m_password); }

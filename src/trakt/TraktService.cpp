@@ -605,26 +605,36 @@ QCoro::Task<std::optional<QJsonArray>> TraktService::getRecommendations(QString 
     co_return decode(r.body).toArray();
 }
 
-QCoro::Task<QJsonArray> TraktService::getWatchedMovies()
+QCoro::Task<QJsonArray> TraktService::getWatchedMovies(int *failedStatus)
 {
+    if (failedStatus)
+        *failedStatus = 0;
     if (!isAuthenticated())
         co_return QJsonArray();
     int status = 0;
     const std::optional<QJsonArray> list = co_await getAllPages(QString::fromLatin1("/sync/watched/movies?limit=1000"), &status);
-    if (!list)
+    if (!list) {
         logTrakt(QStringLiteral("getWatchedMovies EXCEPTION: HTTP %1").arg(status));
+        if (failedStatus)
+            *failedStatus = status != 0 ? status : 500;
+    }
     co_return list.value_or(QJsonArray());
 }
 
-QCoro::Task<QJsonArray> TraktService::getWatchedShows()
+QCoro::Task<QJsonArray> TraktService::getWatchedShows(int *failedStatus)
 {
+    if (failedStatus)
+        *failedStatus = 0;
     if (!isAuthenticated())
         co_return QJsonArray();
     int status = 0;
     const std::optional<QJsonArray> list = co_await getAllPages(
         QString::fromLatin1("/sync/watched/shows?extended=progress&specials=true&limit=1000"), &status);
-    if (!list)
+    if (!list) {
         logTrakt(QStringLiteral("getWatchedShows EXCEPTION: HTTP %1").arg(status));
+        if (failedStatus)
+            *failedStatus = status != 0 ? status : 500;
+    }
     co_return list.value_or(QJsonArray());
 }
 

@@ -103,8 +103,11 @@ public:
     QCoro::Task<std::optional<QJsonArray>> getHistory(QString kind) override;
     QCoro::Task<std::optional<QJsonArray>> getWatchlist(QString kind) override;
     QCoro::Task<std::optional<QJsonArray>> getRecommendations(QString kind) override;
-    QCoro::Task<QJsonArray> getWatchedMovies();
-    QCoro::Task<QJsonArray> getWatchedShows();
+    // Empty on failure; `failedStatus`, when given, becomes the failed
+    // reply's status (500 for no answer), or 0 when the list was read (or
+    // nothing was asked because no one is logged in).
+    QCoro::Task<QJsonArray> getWatchedMovies(int *failedStatus = nullptr);
+    QCoro::Task<QJsonArray> getWatchedShows(int *failedStatus = nullptr);
     QCoro::Task<QJsonArray> getPlaybackProgress(QString kind);
     // The episode's own ids ("trakt", "tmdb", ...), found through the show's
     // Trakt id, or its TMDB id when the Trakt id is not known.

@@ -6,6 +6,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <stdexcept>
 #include <QJsonDocument>
 
 namespace {
@@ -179,9 +180,10 @@ QCoro::Task<void> TraktSyncService::runImport()
 {
     // 1. Films.
     QJsonArray movies;
+    int moviesFailed = 0;
     {
         Stopwatch sw(m_timings.traktFetchMs);
-        movies = co_await m_trakt->getWatchedMovies();
+        movies = co_await m_trakt->getWatchedMovies(&moviesFailed);
     }
     log(QStringLiteral("Found %1 watched movies on Trakt").arg(movies.size()));
     publish(SyncProgress{}.copyWith(QStringLiteral("import_movies")));
@@ -217,10 +219,17 @@ QCoro::Task<void> TraktSyncService::runImport()
 
     // 2. Episodes.
     QJsonArray shows;
+    int showsFailed = 0;
     {
         Stopwatch sw(m_timings.traktFetchMs);
-        shows = co_await m_trakt->getWatchedShows();
+        shows = co_await m_trakt->getWatchedShows(&showsFailed);
     }
+    // Trakt gave neither collection: nothing was imported, and saying
+    // otherwise would hide the failure.
+    if (moviesFailed != 0 && showsFailed != 0)
+        throw std::runtime_error(QStringLiteral("Trakt did not give the watched history (HTTP %1)")
+                                     .arg(showsFailed)
+                                     .toStdString());
     log(QStringLiteral("Found %1 watched shows on Trakt").arg(shows.size()));
     publishImport(QStringLiteral("import_episodes"));
     for (const QJsonValue &value : std::as_const(shows)) {

@@ -168,6 +168,27 @@ private Q_SLOTS:
         QVERIFY(item("movie_13")->syncedToTrakt);
     }
 
+    // Trakt answers neither watched collection: the import says it failed
+    // and changes nothing; one collection missing still imports the other.
+    void importFailsWhenTraktGivesNothing()
+    {
+        Sandbox::call("POST", "/admin/fault", {{"path", "^/trakt/sync/watched/(movies|shows)$"}, {"status", 500}, {"count", 2}});
+        const TraktSyncResult failed = wait(m_sync.importFromTrakt());
+        Sandbox::call("POST", "/admin/fault/clear");
+        QVERIFY(!failed.success);
+        QVERIFY2(failed.message.startsWith("Import failed: "), qPrintable(failed.message));
+        QCOMPARE(failed.importedMovies + failed.importedEpisodes + failed.skipped, 0);
+        QVERIFY(wait(m_svc.getAllWatchedItems()).isEmpty());
+        QVERIFY(!m_sync.currentProgress() && !m_sync.isInProgress());
+
+        Sandbox::call("POST", "/admin/fault", {{"path", "^/trakt/sync/watched/shows$"}, {"status", 500}, {"count", 1}});
+        const TraktSyncResult partial = wait(m_sync.importFromTrakt());
+        Sandbox::call("POST", "/admin/fault/clear");
+        QVERIFY2(partial.success, qPrintable(partial.message));
+        QVERIFY(partial.importedMovies > 0);
+        QCOMPARE(partial.importedEpisodes, 0);
+    }
+
     void oneRunAtATime()
     {
         auto import = m_sync.importFromTrakt();

@@ -3,6 +3,7 @@ import Lumovka.Ui
 import Lumovka.Shell
 import Lumovka.Home
 import Lumovka.Tv
+import Lumovka.Options
 
 // The main page after choosing a profile: the tab model, its bars and the
 // tab host. At least 800 units wide: a transparent top bar over the content;
@@ -19,9 +20,11 @@ FocusScope {
         0: dashboardPage,
         1: liveTvPage,
         2: libraryPage,
+        3: settingsHub,
     })
     Component { id: dashboardPage; HomeDashboard {} }
     Component { id: libraryPage; TraktSection {} }
+    Component { id: settingsHub; SettingsHub {} }
 
     property int logoTapCount: 0
     property double lastLogoTap: -1
