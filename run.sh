@@ -31,6 +31,28 @@ for _ in $(seq 1 600); do
 done
 set -a; . "$demo/sandbox.env"; set +a
 echo "Sandbox: $LUMOVKA_SANDBOX_BASE (log: demo/sandbox.log)"
+
+# The demo signs in to the sandbox's Webshare as "demo" / "demo". Secrets of
+# the demo live in memory only, so the password is handed over on every
+# start through the preference store, from which the app moves it into its
+# credential store on first use. A user name chosen in the settings stays.
+python3 - "$demo/config/lumovka/preferences.json" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+try:
+    with open(path) as f:
+        root = json.load(f)
+except (OSError, ValueError):
+    root = {"version": 1, "entries": {}}
+entries = root.setdefault("entries", {})
+user = entries.get("webshare_user", {}).get("value", "")
+if user in ("", "demo"):
+    entries["webshare_user"] = {"type": "string", "value": "demo"}
+    entries["webshare_pass"] = {"type": "string", "value": "demo"}
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(root, f)
+PY
 echo "App log: $demo/tmp/Lumovka/logs/lumovka.log"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -393,7 +393,7 @@ private slots:
             QSKIP("needs the sandbox");
         const QString fixtures = qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/ui/qml/";
         Navigation::instance().setRoute("/movie", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
-        Navigation::instance().setRoute("/tv", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
+        Navigation::instance().setRoute("/series", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
         writeProfiles(1);
         load("profiles");
         openRoute("/test/poster-rules");

@@ -7,8 +7,15 @@ import QtQuick.Controls
 StackView {
     id: stack
 
-    function pushPage(url, properties) { return push(url, properties || {}) }
-    function replacePage(url, properties) { return replace(currentItem, url, properties || {}) }
+    function pushPage(url, properties) { return closeOnRequest(push(url, properties || {})) }
+    function replacePage(url, properties) { return closeOnRequest(replace(currentItem, url, properties || {})) }
+    // A page that announces its end with closed() (the player) is popped
+    // then, so the page that opened it shows again.
+    function closeOnRequest(page) {
+        if (page && page.closed)
+            page.closed.connect(() => { if (currentItem === page && depth > 1) pop() })
+        return page
+    }
     function resetTo(url, properties) {
         if (depth === 0)
             return push(url, properties || {}, StackView.Immediate)

@@ -23,7 +23,7 @@ ListView {
     function openDetail(type, id) {
         Ui.hapticLight()
         detailRequested(type, id)
-        Navigation.open(type === "movie" ? "/movie" : "/tv", { tmdbId: id })
+        Navigation.open(type === "movie" ? "/movie" : "/series", { tmdbId: id })
     }
 
     height: 280
