@@ -50,7 +50,8 @@ void ArtworkColors::extract(const QString &address)
     if (address.isEmpty() || m_extracting || m_valid)
         return;
     setExtracting(true);
-    startForOwner(this, "ArtworkColors", [address](QPointer<ArtworkColors> self) -> QCoro::Task<> {
+    startForOwner(this, "ArtworkColors", [address_ = address](QPointer<ArtworkColors> self) -> QCoro::Task<> {
+        const QString address = address_; // the lambda is gone after the first suspension
         Http::Limits limits;
         limits.idleTimeoutMs = kFirstFrameTimeoutMs;
         limits.deadlineMs = kFirstFrameTimeoutMs;

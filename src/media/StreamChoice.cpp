@@ -143,7 +143,8 @@ void StreamChoice::applyBannedWords(const QString &text)
     for (QString &w : words)
         w = w.toLower();
     setBusy(true);
-    startForOwner(this, "StreamChoice", [words](QPointer<StreamChoice> self) -> QCoro::Task<> {
+    startForOwner(this, "StreamChoice", [words_ = words](QPointer<StreamChoice> self) -> QCoro::Task<> {
+        const QStringList words = words_; // the lambda is gone after the first suspension
         const StreamSearchContext c = self->m_context;
         QList<StreamInfo> fresh;
         QString error;

@@ -273,7 +273,11 @@ void SeriesDetails::loadSeason(int season)
     const quint64 generation = ++m_seasonGeneration;
     Q_EMIT selectedSeasonChanged();
     Q_EMIT episodesLoadingChanged();
-    startForOwner(this, "SeriesDetails", [season, generation](QPointer<SeriesDetails> self) -> QCoro::Task<> {
+    // Captures are copied into the coroutine before it first suspends (the
+    // lambda object itself is gone by then).
+    startForOwner(this, "SeriesDetails", [season_ = season, generation_ = generation](QPointer<SeriesDetails> self) -> QCoro::Task<> {
+        const int season = season_;
+        const quint64 generation = generation_;
         QList<QJsonObject> episodes;
         try {
             episodes = co_await TmdbService(QStringLiteral("cs-CZ")).fetchSeasonEpisodes(self->m_tmdbId, season);
@@ -304,7 +308,8 @@ void SeriesDetails::loadSeason(int season)
 
 void SeriesDetails::refreshMarks(int season)
 {
-    startForOwner(this, "SeriesDetails", [season](QPointer<SeriesDetails> self) -> QCoro::Task<> {
+    startForOwner(this, "SeriesDetails", [season_ = season](QPointer<SeriesDetails> self) -> QCoro::Task<> {
+        const int season = season_;
         try {
             WatchedService &watched = WatchedService::instance();
             co_await watched.init();
@@ -323,7 +328,8 @@ void SeriesDetails::markEpisode(int row)
     if (row < 0 || row >= m_episodes.count())
         return;
     const QJsonObject episode = m_episodes.episodes().at(row);
-    startForOwner(this, "SeriesDetails", [episode](QPointer<SeriesDetails> self) -> QCoro::Task<> {
+    startForOwner(this, "SeriesDetails", [episode_ = episode](QPointer<SeriesDetails> self) -> QCoro::Task<> {
+        const QJsonObject episode = episode_;
         const int number = episode.value(QLatin1String("episode_number")).toInt();
         const int season = qMax(0, self->m_selected);
         const qint64 episodeId = episode.value(QLatin1String("id")).toInteger();
@@ -354,7 +360,8 @@ void SeriesDetails::unmarkEpisode(int row)
     if (row < 0 || row >= m_episodes.count())
         return;
     const QJsonObject episode = m_episodes.episodes().at(row);
-    startForOwner(this, "SeriesDetails", [episode](QPointer<SeriesDetails> self) -> QCoro::Task<> {
+    startForOwner(this, "SeriesDetails", [episode_ = episode](QPointer<SeriesDetails> self) -> QCoro::Task<> {
+        const QJsonObject episode = episode_;
         const int number = episode.value(QLatin1String("episode_number")).toInt();
         const int season = qMax(0, self->m_selected);
         const qint64 showId = self->m_tmdbId;

@@ -12,6 +12,7 @@
 #include "WatchedService.h"
 
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace uitest;
 using namespace std::chrono_literals;
@@ -22,11 +23,12 @@ class MediaScreensTest : public QObject
     Window w;
     QTemporaryDir m_profile;
 
-    QQuickItem *find(const QString &name) const { return w.find(name); }
+    // Items of the page on top (pages below stay in the tree).
+    QQuickItem *find(const QString &name) const { return w.top() ? findIn(w.top(), name) : nullptr; }
     void key(Qt::Key k) const { w.key(k); }
     void shot(const QString &name) const { w.shot(name); }
     QObject *details() const { return w.top()->property("details").value<QObject *>(); }
-    QString message() const { return find("messageText")->property("text").toString(); }
+    QString message() const { return w.find("messageText")->property("text").toString(); }
     bool shown(const QString &name) const
     {
         QQuickItem *item = find(name);
@@ -46,6 +48,14 @@ class MediaScreensTest : public QObject
         QList<QQuickItem *> out;
         collect(w.window->contentItem(), name, out);
         return out;
+    }
+    // The entry of the episode menu that is open (each card has its menu).
+    QQuickItem *openMenuEntry() const
+    {
+        for (QQuickItem *e : all("episodeMenuEntry"))
+            if (e->isVisible())
+                return e;
+        return nullptr;
     }
     QQuickItem *innermostDialog() const
     {
@@ -70,6 +80,7 @@ class MediaScreensTest : public QObject
     void openPage(const QString &route, int id)
     {
         QVERIFY(openRoute(w.navigator(), route, {{"tmdbId", id}}));
+        QVERIFY(w.top() && details());
         QTRY_VERIFY_WITH_TIMEOUT(details()->property("loaded").toBool(), 10000);
     }
 
@@ -143,6 +154,8 @@ private Q_SLOTS:
         TestMedia::useSilentAudio();
         QVERIFY(prepareSandboxServices());
         QVERIFY(QCoro::waitFor(SettingsService::instance().setWebshareCredentials("tester", "heslo123")));
+        // Widths below are logical widths: no automatic interface scale.
+        QVERIFY(QCoro::waitFor(SettingsService::instance().setAutoUiScale(false)));
         QCoro::waitFor(WatchedService::instance().switchProfile(m_profile.path()));
         PlayerProgressTracker::instance().setIntervals(150ms, 1000ms);
     }
@@ -282,6 +295,7 @@ private Q_SLOTS:
         shot("stream-dialog-filtered");
         key(Qt::Key_Escape);
         QTRY_COMPARE(all("streamSelectDialog").size(), 1);
+        QTRY_VERIFY(innermostDialog()->hasActiveFocus());
 
         // Banned words "CAM, ts": a fresh search without any of them.
         find("bannedWordsButton")->forceActiveFocus();
@@ -292,11 +306,16 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(all("streamSelectDialog").size(), 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(innermostDialog()->property("shown").toBool(), 20000);
-        const QList<QQuickItem *> rows = all("streamList").last()->findChildren<QQuickItem *>();
+        QList<QQuickItem *> rows;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+            if (i->objectName().startsWith("streamRow_"))
+                rows.append(i);
+            for (QQuickItem *c : i->childItems())
+                walk(c);
+        };
+        walk(innermostDialog());
         int checked = 0;
         for (QQuickItem *r : rows) {
-            if (!r->objectName().startsWith("streamRow_"))
-                continue;
             const QString name = r->property("name").toString().toLower();
             QVERIFY2(!name.contains("cam") && !name.contains("ts"), qPrintable(name));
             ++checked;
@@ -307,6 +326,7 @@ private Q_SLOTS:
         // Closing both levels gives nothing: the page stays, nothing opens.
         key(Qt::Key_Escape);
         QTRY_COMPARE(all("streamSelectDialog").size(), 1);
+        QTRY_VERIFY(innermostDialog()->hasActiveFocus());
         key(Qt::Key_Escape);
         QTRY_COMPARE(all("streamSelectDialog").size(), 0);
         QTest::qWait(300);
@@ -349,9 +369,11 @@ private Q_SLOTS:
         QCOMPARE(find("resumeQuestion")->property("text").toString(),
                  QStringLiteral("Chcete pokračovat od času 00:%1?").arg(saved, 2, 10, QLatin1Char('0')));
         shot("resume-dialog");
-        QTRY_COMPARE(w.focusedName(), QStringLiteral("resumeFromStart"));
+        // The dialog's last action, "Pokračovat", has the focus first.
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("resumeContinue"));
+        key(Qt::Key_Left);
+        QCOMPARE(w.focusedName(), QStringLiteral("resumeFromStart"));
         key(Qt::Key_Right);
-        QCOMPARE(w.focusedName(), QStringLiteral("resumeContinue"));
         key(Qt::Key_Return);
         ctl = waitForPlayer();
         QVERIFY(ctl);
@@ -424,7 +446,9 @@ private Q_SLOTS:
         key(Qt::Key_Down);
         key(Qt::Key_Return);
         QTRY_VERIFY(shown("episodesPanel"));
-        QTRY_VERIFY_WITH_TIMEOUT(shown("episodeCard_2"), 10000);
+        if (!QTest::qWaitFor([&] { return shown("episodeCard_2"); }, 10000))
+            shot("series-panel-failed");
+        QVERIFY(shown("episodeCard_2"));
         QVERIFY(!findIn(find("episodeCard_1"), "progressBadge")->isVisible()
                 || findIn(find("episodeCard_1"), "progressBadge")->property("text").toString().isEmpty());
         QTRY_COMPARE(findIn(find("episodeCard_2"), "progressBadge")->property("text").toString(), QStringLiteral("13%"));
@@ -435,10 +459,10 @@ private Q_SLOTS:
         shot("series-panel-wide");
 
         // Context-menu key: mark; long Enter: unmark.
+        // The menu lives in the window's overlay, above every page.
         key(Qt::Key_Menu);
-        QTRY_VERIFY(shown("episodeMenu") || find("episodeMenuEntry"));
-        QQuickItem *entry = find("episodeMenuEntry");
-        QTRY_VERIFY(entry && entry->isVisible());
+        QTRY_VERIFY(openMenuEntry() != nullptr);
+        QQuickItem *entry = openMenuEntry();
         QCOMPARE(entry->property("text").toString(), QStringLiteral("Označit jako shlédnuté"));
         shot("episode-menu");
         key(Qt::Key_Return);
@@ -448,8 +472,8 @@ private Q_SLOTS:
         QTest::keyPress(w.window, Qt::Key_Return);
         QTest::qWait(650);
         QTest::keyRelease(w.window, Qt::Key_Return);
-        entry = find("episodeMenuEntry");
-        QTRY_VERIFY(entry && entry->isVisible());
+        QTRY_VERIFY(openMenuEntry() != nullptr);
+        entry = openMenuEntry();
         QCOMPARE(entry->property("text").toString(), QStringLiteral("Odznačit"));
         key(Qt::Key_Return);
         QTRY_VERIFY(!findIn(find("episodeCard_0"), "watchedMark")->isVisible());
@@ -507,8 +531,7 @@ private Q_SLOTS:
         focusStream();
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(shown("resumeDialog"), 20000);
-        QTRY_COMPARE(w.focusedName(), QStringLiteral("resumeFromStart"));
-        key(Qt::Key_Right);
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("resumeContinue"));
         key(Qt::Key_Return);
         ctl = waitForPlayer();
         QVERIFY(ctl);

@@ -88,9 +88,11 @@ Item {
         next.splice(at, 1)
         levels = next
         dialog.destroy()
-        if (next.length > 0)
-            next[next.length - 1].focusFirst()
-        else if (!keepRoad)
+        if (next.length > 0) {
+            const below = next[next.length - 1]
+            below.focusFirst()
+            Qt.callLater(() => below.focusFirst())
+        } else if (!keepRoad)
             road.choose(null, -1)
     }
 

@@ -224,13 +224,14 @@ FocusScope {
                             model: details.episodes
                             EpisodeCard {
                                 required property int index
-                                required property int episodeNumber
-                                required property string name
-                                required property string overview
-                                required property string stillUrl
-                                required property bool watched
-                                required property real progress
+                                required property var model
                                 objectName: "episodeCard_" + index
+                                episodeNumber: model.episodeNumber
+                                name: model.name
+                                overview: model.overview
+                                stillUrl: model.stillUrl
+                                watched: model.watched
+                                progress: model.progress
                                 width: gridBox.cardWidth
                                 height: gridBox.cardHeight
                                 textSize: gridBox.layout.textSize

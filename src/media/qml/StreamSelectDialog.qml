@@ -46,11 +46,12 @@ FocusScope {
         }
     }
 
+    // Takes the keys back (also when a level above it closed) and focuses
+    // its first control unless one of them has the focus already.
     function focusFirst() {
+        dlg.forceActiveFocus()
         if (!FocusNav.currentTarget(panel))
             FocusNav.tab(panel, false)
-        if (!FocusNav.currentTarget(panel))
-            dlg.forceActiveFocus()
     }
 
     Component.onCompleted: {

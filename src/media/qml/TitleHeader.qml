@@ -40,9 +40,10 @@ Item {
 
     Component {
         id: wideLayout
-        Row {
-            readonly property Item playItem: playButton
-            implicitHeight: Math.max(poster.visible ? poster.height : 0, info.implicitHeight)
+        Item {
+          readonly property Item playItem: playButton
+          implicitHeight: Math.max(poster.visible ? poster.height : 0, info.implicitHeight)
+          Row {
             spacing: 48
             NetworkImage {
                 id: poster
@@ -115,6 +116,7 @@ Item {
                     }
                 }
             }
+          }
         }
     }
 
