@@ -461,7 +461,9 @@ private Q_SLOTS:
         // Context-menu key: mark; long Enter: unmark.
         // The menu lives in the window's overlay, above every page.
         key(Qt::Key_Menu);
-        QTRY_VERIFY(openMenuEntry() != nullptr);
+        if (!QTest::qWaitFor([&] { return openMenuEntry() != nullptr; }, 3000))
+            shot("episode-menu-failed");
+        QVERIFY(openMenuEntry() != nullptr);
         QQuickItem *entry = openMenuEntry();
         QCOMPARE(entry->property("text").toString(), QStringLiteral("Označit jako shlédnuté"));
         shot("episode-menu");
@@ -506,6 +508,8 @@ private Q_SLOTS:
     // so and opens nothing.
     void episodePlaysAndResumes()
     {
+        if (const auto old = QCoro::waitFor(WatchedService::instance().getEpisodeWatchedItem(19885, 1, 1)))
+            QCoro::waitFor(WatchedService::instance().removeWatchedItem(old->id));
         resize(1280);
         openPage("/series", 19885);
         focusPlayByKeys();

@@ -40,11 +40,11 @@ FocusableItem {
     longPressAction: function() { card.openMenu() }
 
     function openMenu() {
-        menu.openAt(card, card.width - 40 - 160, 40)
+        menu.openAt(card, card.width - menu.width - 8, 40)
     }
     function openMenuBelowButton() {
         const p = menuButton.mapToItem(card, 0, menuButton.height)
-        menu.openAt(card, p.x + menuButton.width - 220, p.y)
+        menu.openAt(card, p.x + menuButton.width - menu.width, p.y + 4)
     }
 
     // Enter held for 500 ms opens the menu instead of playing; the context
@@ -55,8 +55,9 @@ FocusableItem {
         onTriggered: card.openMenu()
     }
     keyHook: function(item, event) {
+        const release = card.handlingRelease
         if (event.key === Qt.Key_Menu) {
-            if (!event.isAutoRepeat && !card.enterHeld && !menu.visible)
+            if (!release && !event.isAutoRepeat && !menu.visible)
                 card.openMenu()
             return true
         }
@@ -64,10 +65,12 @@ FocusableItem {
             return false
         if (event.isAutoRepeat)
             return true
-        if (!card.enterHeld) {
+        if (!release) {
             card.enterHeld = true
             holdTimer.restart()
-        } else {
+        } else if (card.enterHeld) {
+            // A release without its press (the key that chose a menu
+            // entry) is ignored.
             card.enterHeld = false
             if (holdTimer.running) {
                 holdTimer.stop()
