@@ -10,13 +10,20 @@ FocusableItem {
     radius: 12
     focusScale: 1.05
     accessibleName: text
-    width: Math.max(96, column.implicitWidth + 16)
+    width: 120
     height: column.implicitHeight + 16
     Column {
         id: column
         anchors.centerIn: parent
         spacing: 4
         AppIcon { name: root.iconName; size: 28; color: root.color; anchors.horizontalCenter: parent.horizontalCenter }
-        PlainText { text: root.text; color: root.color; font.pointSize: 13; anchors.horizontalCenter: parent.horizontalCenter }
+        PlainText {
+            text: root.text
+            color: root.color
+            font.pointSize: 13
+            width: root.width - 8
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
     }
 }

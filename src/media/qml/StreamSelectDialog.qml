@@ -159,11 +159,13 @@ FocusScope {
             Row {
                 id: actions
                 spacing: 8
-                anchors.horizontalCenter: dlg.sidePanel ? parent.horizontalCenter : undefined
-                anchors.right: dlg.sidePanel ? undefined : parent.right
+                // Centred in the side panel, at the end in the bottom sheet.
+                x: dlg.sidePanel ? (parent.width - width) / 2 : parent.width - width
                 visible: !dlg.choice.filtersActive
+                readonly property real buttonWidth: Math.min(150, (layout.width - 16) / 3)
                 StreamActionButton {
                     objectName: "refreshStreamsButton"
+                    width: actions.buttonWidth
                     text: "Opakovat vyhledávání"
                     iconName: "refresh"
                     color: dlg.onSurface
@@ -172,6 +174,7 @@ FocusScope {
                 }
                 StreamActionButton {
                     objectName: "bannedWordsButton"
+                    width: actions.buttonWidth
                     text: "Zakázaná slova"
                     iconName: "block"
                     color: dlg.onSurface
@@ -180,6 +183,7 @@ FocusScope {
                 }
                 StreamActionButton {
                     objectName: "customFilterButton"
+                    width: actions.buttonWidth
                     text: "Vlastní filtr"
                     iconName: "filter_list"
                     color: dlg.onSurface
@@ -190,8 +194,7 @@ FocusScope {
             Rectangle {
                 objectName: "activeFiltersChip"
                 visible: dlg.choice.filtersActive
-                anchors.horizontalCenter: dlg.sidePanel ? parent.horizontalCenter : undefined
-                anchors.right: dlg.sidePanel ? undefined : parent.right
+                x: dlg.sidePanel ? (parent.width - width) / 2 : parent.width - width
                 height: 32
                 width: chipRow.implicitWidth + 24
                 radius: 8
