@@ -36,13 +36,36 @@ build/tools/lumovka-cli demo-history --wait 1800 >"$demo/demo-history.log" 2>&1 
 seeder=$!
 trap 'kill $sandbox $seeder 2>/dev/null || true' EXIT
 echo "Sandbox: $LUMOVKA_SANDBOX_BASE (log: demo/sandbox.log)"
+# The demo signs in to the sandbox's Webshare as "demo" / "demo". Secrets of
+# the demo live in memory only, so the password is handed over on every
+# start through the preference store, from which the app moves it into its
+# credential store on first use. A user name chosen in the settings stays.
+python3 - "$demo/config/lumovka/preferences.json" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+try:
+    with open(path) as f:
+        root = json.load(f)
+except (OSError, ValueError):
+    root = {"version": 1, "entries": {}}
+entries = root.setdefault("entries", {})
+user = entries.get("webshare_user", {}).get("value", "")
+if user in ("", "demo"):
+    entries["webshare_user"] = {"type": "string", "value": "demo"}
+    entries["webshare_pass"] = {"type": "string", "value": "demo"}
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(root, f)
+PY
+
 echo "App log: $demo/state/lumovka/logs/lumovka.log"
 
 # Live TV: every demo profile gets the sandbox's playlist and guide (the
 # sandbox's address changes with each run, and its guide runs around the
 # current time, so both are set and imported afresh). A profile created in
 # this run gets them on the next one.
-data_root="$HOME/Documents/lumovka_data"
+data_root="$XDG_DATA_HOME/lumovka"
+[ -f "$HOME/Documents/lumovka_data/profiles.json" ] && data_root="$HOME/Documents/lumovka_data"
 if [ -f "$data_root/profiles.json" ] && command -v python3 >/dev/null; then
   python3 - "$data_root" "$LUMOVKA_IPTV_BASE" <<'PY' | while IFS= read -r folder; do
 import json, os, sys

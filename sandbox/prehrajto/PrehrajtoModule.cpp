@@ -165,6 +165,11 @@ private:
         const Video *v = videoById(r.match.captured(2));
         if (!v || v->slug != r.match.captured(1))
             return SandboxResponse::text("<html><body><h1>Stránka nenalezena</h1></body></html>", "text/html", 404);
+        // A withdrawn video keeps its page, without the player.
+        if (v->file->withdrawn)
+            return SandboxResponse::text("<!DOCTYPE html><html><head><title>Video bylo odstraněno</title></head>"
+                                         "<body><h1>Video bylo odstraněno</h1></body></html>",
+                                         "text/html");
         // Two sources, the lower quality first; the 1080p one is the clip
         // that matches the file. Older pages list them in "var sources = [",
         // newer ones push them one by one with "src" (white space around

@@ -214,7 +214,7 @@ QStringList videoLanguages(const SandboxRequest &request)
     return {language.isEmpty() ? QStringLiteral("en") : language};
 }
 
-// Every title has an English trailer and teaser and a language-less clip;
+// Every title with artwork has an English trailer and teaser and a language-less clip;
 // Czech films, and a third of the others, also a Czech trailer (listed first).
 QJsonObject videos(int tmdbId, const QString &key, const QString &czechTitle, const QString &originalLanguage,
                    const QString &date, const QStringList &languages)
@@ -295,9 +295,11 @@ QJsonObject movieDetails(const Film &f, bool czech, const QSet<QString> &append,
     json.insert(QStringLiteral("spoken_languages"), QJsonArray());
     json.insert(QStringLiteral("status"), QStringLiteral("Released"));
     json.insert(QStringLiteral("tagline"), QString());
+    // A film without artwork (a student film) has no videos either.
     if (append.contains(QStringLiteral("videos")))
-        json.insert(QStringLiteral("videos"), videos(f.tmdbId, QStringLiteral("movie/%1").arg(f.tmdbId), f.titleCs,
-                                                     f.originalLanguage, f.releaseDate, languages));
+        json.insert(QStringLiteral("videos"), f.hasArtwork ? videos(f.tmdbId, QStringLiteral("movie/%1").arg(f.tmdbId), f.titleCs,
+                                                                    f.originalLanguage, f.releaseDate, languages)
+                                                           : QJsonObject{{QStringLiteral("results"), QJsonArray()}});
     if (append.contains(QStringLiteral("credits")))
         json.insert(QStringLiteral("credits"), credits(f.tmdbId, f.cast));
     if (append.contains(QStringLiteral("external_ids")))

@@ -12,6 +12,12 @@
 namespace FileCatalogue {
 
 namespace {
+// Kolja's DVD rip and Sherlock's dubbed S01E02 were withdrawn; Stopy v mlze
+// was never uploaded at all.
+constexpr int kWithdrawnFilm = 11230;
+constexpr int kWithdrawnSeries = 19885;
+constexpr int kNeverUploaded = 980011;
+
 QString dotted(const QString &title)
 {
     QString s = title;
@@ -53,6 +59,7 @@ QList<File> build()
     auto add = [&out, &serial](const QString &name, double mb, bool episode) {
         out.append(File{makeIdent(name, serial++), name, sizeOf(mb, name), episode});
     };
+    auto withdrawn = [&out]() { out.last().withdrawn = true; };
     auto reupload = [&out, &serial]() {
         File copy = out.last();
         copy.ident = makeIdent(copy.name, serial++);
@@ -71,6 +78,8 @@ QList<File> build()
             add(QStringLiteral("%1.%2.1080p.BluRay.x264.ENG.CZTITULKY.mkv").arg(de, y), 8030, false);
             add(QStringLiteral("%1.%2.2160p.WEB-DL.DV.HDR10.HEVC.Atmos.EN.MKV").arg(de, y), 15200, false); // uploader's case
             add(QStringLiteral("%1 %2 DVDRip XviD CZ.avi").arg(cz, y), 700, false);
+            if (t.tmdbId == kWithdrawnFilm)
+                withdrawn();
             add(QStringLiteral("%1 %2 SK dabing 720p.mp4").arg(cz, y), 1210, false);
             add(QStringLiteral("%1 %2 CZ 1080p.mkv").arg(cz, other), 3900, false);          // another film, another year
             add(QStringLiteral("%1 %2 CZ.rar").arg(cz, y), 3850, false);                    // archive
@@ -88,6 +97,8 @@ QList<File> build()
                     reupload();
                 add(QStringLiteral("%1.%2.720p.HDTV.x264.EN.mkv").arg(de, m), 720 + 5 * e, true);
                 add(QStringLiteral("%1 %2x%3 CZ dabing.avi").arg(cz).arg(s).arg(e), 350 + e, true);
+                if (t.tmdbId == kWithdrawnSeries && s == 1 && e == 2)
+                    withdrawn();
                 add(QStringLiteral("%1 %2 CZ.mp4").arg(m, cz), 520 + e, true);               // marker first
                 add(QStringLiteral("%1 %2 CZ titulky.srt").arg(cz, m), 0.05, true);
             }
@@ -105,7 +116,8 @@ const QList<Title> &titles()
         // The TMDB catalogue's films and series (first two seasons, up to
         // eight episodes each, keep the lists of a search realistic in size).
         for (const TmdbCatalogue::Film &f : TmdbCatalogue::films())
-            out.append({f.tmdbId, f.titleCs, f.titleEn, QString::number(f.year()), false, 0, 0});
+            if (f.tmdbId != kNeverUploaded)
+                out.append({f.tmdbId, f.titleCs, f.titleEn, QString::number(f.year()), false, 0, 0});
         for (const TmdbCatalogue::Series &s : TmdbCatalogue::series()) {
             int seasons = 0, episodes = 0;
             for (const TmdbCatalogue::Season &season : s.seasons) {

@@ -29,6 +29,9 @@ struct File
     QString name;     // file name with extension
     qint64 size = 0;  // bytes
     bool episode = false;
+    // A withdrawn upload: still listed by the search, but Webshare refuses
+    // its link and its Prehrajto page has no player.
+    bool withdrawn = false;
 };
 
 const QList<Title> &titles();

@@ -164,6 +164,8 @@ private:
         const FileCatalogue::File *f = FileCatalogue::fileByIdent(field(r, "ident"));
         if (!f)
             return fatal("file_link", 1, QStringLiteral("Soubor nenalezen."));
+        if (f->withdrawn)
+            return fatal("file_link", 3, QStringLiteral("Soubor byl odstraněn."));
         const QString key = QString::fromLatin1(QCryptographicHash::hash(field(r, "wst").toUtf8() + f->ident.toUtf8(),
                                                                           QCryptographicHash::Sha1).toHex().left(16));
         const QString link = m_server->baseUrl() + QStringLiteral("/webshare/dl/") + f->ident + QLatin1Char('/') + key

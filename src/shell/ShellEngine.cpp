@@ -25,6 +25,12 @@ constexpr Route kRoutes[] = {
     {"/debug", "qrc:/qt/qml/Lumovka/Shell/qml/DebugMenuScreen.qml"},
     // Opened with {request: PlaybackRequest}, the one way to start playback.
     {"/player", "qrc:/qt/qml/Lumovka/Playback/qml/PlayerScreen.qml"},
+    // {tmdbId}: the film and series pages.
+    {"/movie", "qrc:/qt/qml/Lumovka/Media/qml/MovieDetailScreen.qml"},
+    {"/series", "qrc:/qt/qml/Lumovka/Media/qml/SeriesDetailScreen.qml"},
+    // {kind: "movie"|"episode", tmdbId, season, episode}: the play road over
+    // the opening page; it replaces itself with "/player".
+    {"/play", "qrc:/qt/qml/Lumovka/Media/qml/PlayScreen.qml", true},
     {"/search", "qrc:/qt/qml/Lumovka/Search/qml/SearchScreen.qml"},
     // {kind: "movies"|"shows", tmdbId, title, year}
     {"/trakt-lists", "qrc:/qt/qml/Lumovka/Search/qml/TraktListManagerDialog.qml", true},

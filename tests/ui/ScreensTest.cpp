@@ -395,10 +395,11 @@ private slots:
         if (qEnvironmentVariable("LUMOVKA_SANDBOX_BASE").isEmpty())
             QSKIP("needs the sandbox");
         const QString fixtures = qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/ui/qml/";
-        Navigation::instance().setRoute("/movie", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
-        Navigation::instance().setRoute("/series", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
         writeProfiles(1);
         load("profiles");
+        // After loading: the window registers the real pages of these routes.
+        Navigation::instance().setRoute("/movie", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
+        Navigation::instance().setRoute("/series", QUrl::fromLocalFile(fixtures + "DetailStub.qml"));
         openRoute("/test/poster-rules");
         QQuickItem *row = find("rulesRow");
         auto card = [&](int i) { return findIn(row, QStringLiteral("posterCard_%1").arg(i)); };

@@ -16,13 +16,20 @@ StackView {
     // What the user sees on top: the last overlay, else the current page.
     readonly property Item topItem: overlays.length > 0 ? overlays[overlays.length - 1].item : currentItem
 
-    function pushPage(url, properties) { return push(url, properties || {}) }
+    function pushPage(url, properties) { return closeOnRequest(push(url, properties || {})) }
     function replacePage(url, properties) {
         if (overlays.length > 0) {
             closeOverlay()
-            return push(url, properties || {})
+            return closeOnRequest(push(url, properties || {}))
         }
-        return replace(currentItem, url, properties || {})
+        return closeOnRequest(replace(currentItem, url, properties || {}))
+    }
+    // A page that announces its end with closed() (the player) is popped
+    // then, so the page that opened it shows again.
+    function closeOnRequest(page) {
+        if (page && page.closed)
+            page.closed.connect(() => { if (currentItem === page && depth > 1) pop() })
+        return page
     }
     function resetTo(url, properties) {
         closeAllOverlays()

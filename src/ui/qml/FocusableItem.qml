@@ -22,8 +22,10 @@ Item {
     property real focusScale: 1.05
     property color focusColor: Theme.primary
     property real radius: 12
-    // function(item, event) returning true when it handled the key.
+    // function(item, event) returning true when it handled the key; called
+    // for presses and releases (handlingRelease tells which).
     property var keyHook: null
+    property bool handlingRelease: false
     readonly property bool focused: activeFocus
     property string accessibleName: ""
     property int accessibleRole: Accessible.Button
@@ -114,8 +116,10 @@ Item {
         event.accepted = true
     }
     Keys.onReleased: (event) => {
+        handlingRelease = true
         if (keyHook && keyHook(root, event))
             event.accepted = true
+        handlingRelease = false
     }
 
     onActiveFocusChanged: {
