@@ -67,6 +67,12 @@ class HomeScreensTest : public QObject
     void openHome(int tab, int width = 1280, int height = 800)
     {
         w.load("/home");
+        // The pages these screens open are stand-ins here that only record
+        // what was asked for; loading the window registered the real ones.
+        const QString stubs = qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/";
+        Navigation::instance().setRoute("/movie", QUrl::fromLocalFile(stubs + "ui/qml/DetailStub.qml"));
+        Navigation::instance().setRoute("/series", QUrl::fromLocalFile(stubs + "ui/qml/DetailStub.qml"));
+        Navigation::instance().setRoute("/play", QUrl::fromLocalFile(stubs + "home/qml/PlayStub.qml"));
         w.window->setVisibility(QWindow::Windowed);
         w.window->resize(width, height);
         QTRY_COMPARE(w.topName(), QStringLiteral("homeScreen"));
@@ -94,9 +100,6 @@ private slots:
     {
         QVERIFY(prepareSandboxServices());
         const QString stubs = qEnvironmentVariable("LUMOVKA_SOURCE_DIR") + "/tests/";
-        Navigation::instance().setRoute("/movie", QUrl::fromLocalFile(stubs + "ui/qml/DetailStub.qml"));
-        Navigation::instance().setRoute("/series", QUrl::fromLocalFile(stubs + "ui/qml/DetailStub.qml"));
-        Navigation::instance().setRoute("/play", QUrl::fromLocalFile(stubs + "home/qml/PlayStub.qml"));
         Navigation::instance().setRoute("/test/ordered-rows", QUrl::fromLocalFile(stubs + "home/qml/OrderedRows.qml"));
         writeProfiles(1);
         ProfileService &profiles = ProfileService::instance();

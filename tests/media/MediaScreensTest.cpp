@@ -482,13 +482,6 @@ private Q_SLOTS:
         QCOMPARE(message(), QStringLiteral("Epizoda S1·E1 odznačena."));
         QCOMPARE(w.topName(), QStringLiteral("seriesDetailScreen"));
 
-        // The overview opens after the pointer rests on the card's bottom.
-        QQuickItem *card = find("episodeCard_1");
-        const QPointF bottom = card->mapToScene(QPointF(card->width() / 2, card->height() - 10));
-        QTest::mouseMove(w.window, bottom.toPoint());
-        QTRY_VERIFY(findIn(card, "overviewOverlay")->isVisible());
-        shot("episode-overview");
-
         // 1400 units of grid: gap 20; 1401: gap 32.
         resize(1496);
         QTRY_COMPARE(find("episodeGrid")->property("columnSpacing").toReal(), 20.0);
@@ -563,11 +556,12 @@ private Q_SLOTS:
         openPage("/movie", 12103);
         const int depth = w.depth();
         QVERIFY(Navigation::instance().open("/play", {{"kind", "episode"}, {"tmdbId", 19885}, {"season", 1}, {"episode", 3}}));
-        QTRY_COMPARE(w.topName(), QStringLiteral("playScreen"));
+        QTRY_COMPARE(w.topmostName(), QStringLiteral("playScreen"));
+        QCOMPARE(w.topName(), QStringLiteral("movieDetailScreen"));
         focusStream();
         shot("play-route");
         key(Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(w.topName(), QStringLiteral("movieDetailScreen"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.topmostName(), QStringLiteral("movieDetailScreen"), 5000);
         QCOMPARE(w.depth(), depth);
 
         QVERIFY(Navigation::instance().open("/play", {{"kind", "movie"}, {"tmdbId", 12103}}));

@@ -361,7 +361,9 @@ private slots:
 
         // Row 0: the programme across the window's start from 0 to 180 px
         // with its own times; the one that ended at the start is not drawn.
-        guide->setProperty("hScroll", 0);
+        // scrollTo stops the scroll to now if it is still running.
+        QMetaObject::invokeMethod(guide, "scrollTo", Q_ARG(QVariant, 0), Q_ARG(QVariant, 0));
+        QCOMPARE(guide->property("hScroll").toDouble(), 0.0);
         QHash<QString, QQuickItem *> row0;
         QTRY_VERIFY((row0 = rowCells(0)).contains("Přes začátek"));
         QVERIFY(!row0.contains("Před oknem"));
@@ -398,11 +400,16 @@ private slots:
             QTRY_COMPARE(w.focused() ? w.focused()->property("cellTitle").toString() : QString(),
                          QStringLiteral("Sport %1").arg(i));
         }
-        QQuickItem *focused = w.focused();
-        const QRectF inLane = focused->mapRectToItem(guide, focused->boundingRect());
-        QVERIFY2(inLane.left() >= 240 - 1 && inLane.right() <= guide->width() + 1,
-                 qPrintable(QStringLiteral("%1..%2 of %3, scroll %4").arg(inLane.left()).arg(inLane.right())
-                                .arg(guide->width()).arg(guide->property("hScroll").toDouble())));
+        // The row scrolls the focused programme into the lane (a short
+        // animation for a single press).
+        const auto laneOfFocused = [&] {
+            QQuickItem *focused = w.focused();
+            return focused->mapRectToItem(guide, focused->boundingRect());
+        };
+        QTRY_VERIFY2(laneOfFocused().left() >= 240 - 1 && laneOfFocused().right() <= guide->width() + 1,
+                     qPrintable(QStringLiteral("%1..%2 of %3, scroll %4").arg(laneOfFocused().left())
+                                    .arg(laneOfFocused().right()).arg(guide->width())
+                                    .arg(guide->property("hScroll").toDouble())));
         w.key(Qt::Key_Down);
         QTRY_COMPARE(model->focusRow(), 2);
         QTRY_COMPARE(w.focusedName(), QStringLiteral("guideCell_2_0")); // the placeholder

@@ -134,6 +134,12 @@ public:
     QObject *navigator() const { return window->property("navigator").value<QObject *>(); }
     QQuickItem *top() const { return navigator()->property("currentItem").value<QQuickItem *>(); }
     QString topName() const { return top() ? top()->objectName() : QString(); }
+    // What the user sees on top: an open overlay (dialog route), else the top page.
+    QString topmostName() const
+    {
+        const auto *item = navigator()->property("topItem").value<QQuickItem *>();
+        return item ? item->objectName() : QString();
+    }
     int depth() const { return navigator()->property("depth").toInt(); }
     bool busy() const { return navigator()->property("busy").toBool(); }
     QQuickItem *find(const QString &name) const { return findIn(window->contentItem(), name); }

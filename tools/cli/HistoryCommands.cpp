@@ -109,8 +109,13 @@ QCoro::Task<int> trakt(QStringList args)
             lastLine = line;
         }
     });
-    const TraktSyncResult result =
-        action == QLatin1String("import") ? co_await sync.importFromTrakt() : co_await sync.exportToTrakt();
+    // Two plain statements: GCC 12 destroys the result of a conditional
+    // co_await expression twice.
+    TraktSyncResult result;
+    if (action == QLatin1String("import"))
+        result = co_await sync.importFromTrakt();
+    else
+        result = co_await sync.exportToTrakt();
     QObject::disconnect(&sync, &TraktSyncService::progressChanged, &sync, nullptr);
     if (!lastLine.isEmpty())
         err << "\n" << Qt::flush;
