@@ -238,7 +238,16 @@ void UpNextModel::setCards(QList<UpNextCard> cards)
     Q_EMIT countChanged();
 }
 
-UpNextController::UpNextController(QObject *parent) : QObject(parent) {}
+UpNextController::UpNextController(QObject *parent) : QObject(parent)
+{
+    connect(&WatchedService::instance(), &WatchedService::itemUpdated, this, [this] { m_historyChanged = true; });
+}
+
+void UpNextController::reloadIfChanged()
+{
+    if (m_historyChanged)
+        load();
+}
 
 QString UpNextController::episodeSubtitle(const QJsonObject &episode)
 {
@@ -253,6 +262,7 @@ QString UpNextController::episodeSubtitle(const QJsonObject &episode)
 void UpNextController::load()
 {
     const int generation = ++m_generation;
+    m_historyChanged = false;
     m_loading = true;
     Q_EMIT loadingChanged();
     fireAndForget([](QPointer<UpNextController> self, int generation) -> QCoro::Task<> {

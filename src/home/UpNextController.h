@@ -45,9 +45,11 @@ private:
     QList<UpNextCard> m_cards;
 };
 
-// Builds the active profile's continue-watching row once: films and
-// episodes to resume, and the next unwatched episode of series in progress
-// or recently finished. A failing catalogue request leaves it loading.
+// Builds the active profile's continue-watching row: films and episodes to
+// resume, and the next unwatched episode of series in progress or recently
+// finished. A failing catalogue request leaves it loading. The row is built
+// when its page opens; reloadIfChanged() builds it again when the watch
+// history changed since (after the player, when the page shows again).
 class UpNextController : public QObject
 {
     Q_OBJECT
@@ -64,6 +66,8 @@ public:
     bool loading() const { return m_loading; }
 
     Q_INVOKABLE void load();
+    // load(), when a watched record was written since the last one.
+    Q_INVOKABLE void reloadIfChanged();
 
     // "S<season>E<episode> • <name>" without padding; empty parts stay empty.
     static QString episodeSubtitle(const QJsonObject &episode);
@@ -77,4 +81,5 @@ private:
     UpNextModel m_cards;
     bool m_loading = false;
     int m_generation = 0;
+    bool m_historyChanged = false;
 };

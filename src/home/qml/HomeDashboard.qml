@@ -21,7 +21,12 @@ FocusScope {
 
     function refresh() {
         dashboard.load()
+        upNext.load()
     }
+
+    // Back from a film, an episode or the player: the row follows what was
+    // watched meanwhile.
+    onVisibleChanged: if (visible) upNext.reloadIfChanged()
 
     DashboardController { id: dashboard }
     UpNextController { id: upNext }
