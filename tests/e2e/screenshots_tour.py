@@ -406,7 +406,7 @@ def tour_profiles(s):
     shot(s, "profiles")
     s.press("push button", "Přidat profil")
     time.sleep(1.5)
-    shot(s, "profile-setup")
+    shot(s, "profiles-add")
     escape_until(s, lambda: s.has("push button", "Přidat profil"))
     s.press("push button", contains="Jana")
     s.home()
