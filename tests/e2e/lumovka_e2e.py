@@ -228,6 +228,10 @@ class Session:
             os.environ[key] = self.env[key]
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         import pyatspi  # noqa: E402 (needs the bus above)
+        from gi.repository import Atspi
+        # A busy UI thread (a video playing on a software renderer) answers
+        # late; the default 0.8 s would drop nodes from the tree silently.
+        Atspi.set_timeout(10000, 20000)
         self.pyatspi = pyatspi
 
     def start_app(self):

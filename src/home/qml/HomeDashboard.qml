@@ -120,7 +120,7 @@ FocusScope {
                 id: section
                 title: "Doporučené filmy"
                 card: !page.isMobile
-                HorizontalPosterList { width: parent.width; posters: dashboard.recommendedMovies; tmdb: page.tmdb }
+                HorizontalPosterList { accessibleName: section.title; width: parent.width; posters: dashboard.recommendedMovies; tmdb: page.tmdb }
             }
         }
     }
@@ -134,7 +134,7 @@ FocusScope {
                 id: section
                 title: "Doporučené seriály"
                 card: !page.isMobile
-                HorizontalPosterList { width: parent.width; posters: dashboard.recommendedShows; tmdb: page.tmdb }
+                HorizontalPosterList { accessibleName: section.title; width: parent.width; posters: dashboard.recommendedShows; tmdb: page.tmdb }
             }
         }
     }
@@ -149,6 +149,7 @@ FocusScope {
                 BusyIndicator { anchors.centerIn: parent; visible: dashboard.popularMoviesLoading; running: visible }
                 HorizontalPosterList {
                     objectName: "popularMoviesRow"
+                    accessibleName: "Populární filmy"
                     visible: !dashboard.popularMoviesLoading
                     width: parent.width
                     spacing: 12
@@ -169,6 +170,7 @@ FocusScope {
                 BusyIndicator { anchors.centerIn: parent; visible: dashboard.popularShowsLoading; running: visible }
                 HorizontalPosterList {
                     objectName: "popularShowsRow"
+                    accessibleName: "Populární seriály"
                     visible: !dashboard.popularShowsLoading
                     width: parent.width
                     spacing: 12

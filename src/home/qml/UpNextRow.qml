@@ -36,6 +36,7 @@ Item {
         cacheBuffer: 600
         model: root.controller ? root.controller.cards : null
         Accessible.role: Accessible.List
+        Accessible.name: "Pokračovat ve sledování"
         delegate: WideCard {
             required property int index
             required property string kind

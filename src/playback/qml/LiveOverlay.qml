@@ -65,6 +65,8 @@ Item {
             Text {
                 objectName: "channelName"
                 text: overlay.controller.currentTitle.toUpperCase()
+                Accessible.role: Accessible.StaticText
+                Accessible.name: overlay.controller.currentTitle
                 textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 30
@@ -74,6 +76,8 @@ Item {
                 objectName: "programmeLine"
                 visible: overlay.hasProgramme
                 text: "Právě běží: " + overlay.zapper.programmeTitle
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.85)
                 font.pixelSize: 18

@@ -149,6 +149,8 @@ Item {
                 Text {
                     objectName: "titleText"
                     visible: overlay.request.logoUrl === ""
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: overlay.controller.currentTitle
                     text: overlay.controller.currentTitle.toUpperCase()
                     textFormat: Text.PlainText
                     color: "white"
@@ -161,6 +163,8 @@ Item {
                 Text {
                     objectName: "episodeLine"
                     visible: overlay.request.seasonNumber >= 0 && overlay.request.episodeNumber >= 0
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: "S" + overlay.request.seasonNumber + " : E" + overlay.request.episodeNumber
                           + " \"" + overlay.request.episodeTitle + "\""
                     textFormat: Text.PlainText

@@ -23,6 +23,7 @@ ColumnLayout {
         stepSize: 1
         focusPolicy: Qt.NoFocus
         live: true
+        Accessible.name: "Pozice"
         property bool dragging: pressed
         value: bar.shownPosition
         onPressedChanged: {
@@ -64,6 +65,9 @@ ColumnLayout {
         Text {
             objectName: "positionText"
             text: bar.controller.formatDuration(Math.round(slider.value))
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.description: "Uplynulý čas"
             color: "white"
             font.pixelSize: 16
         }
@@ -71,6 +75,9 @@ ColumnLayout {
         Text {
             objectName: "durationText"
             text: bar.controller.formatDuration(Math.floor(bar.controller.duration))
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.description: "Celková délka"
             color: Qt.rgba(1, 1, 1, 0.8)
             font.pixelSize: 16
         }

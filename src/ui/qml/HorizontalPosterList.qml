@@ -26,8 +26,12 @@ ListView {
         Navigation.open(type === "movie" ? "/movie" : "/series", { tmdbId: id })
     }
 
+    // What screen readers call the row (its section's title).
+    property string accessibleName: ""
+
     height: 280
     Accessible.role: Accessible.List
+    Accessible.name: accessibleName
     orientation: ListView.Horizontal
     spacing: 16
     clip: false
