@@ -423,6 +423,13 @@ COMPACT_TOUR = [("home", tour_home), ("search", tour_search), ("film", tour_film
 def main():
     which = sys.argv[1] if len(sys.argv) > 1 else "all"
     only = set(sys.argv[2:])  # names of tours (home, film, ...) to run alone
+    if which == "all":
+        # One session per process: the accessibility client stays bound to
+        # the first session's bus.
+        failed = 0
+        for layout in ("wide", "compact"):
+            failed |= subprocess.run([sys.executable, os.path.abspath(__file__), layout, *only]).returncode
+        sys.exit(1 if failed else 0)
     if which in ("wide", "all"):
         with Session("shots-wide", screen=WIDE) as s:
             start_with_demo_data(s, pictures=not only or "welcome" in only)
