@@ -22,6 +22,12 @@ PACKAGES=(
   libsdl2-dev desktop-file-utils appstream lintian playerctl dpkg-dev
 )
 
+fail() { echo "setup: $*" >&2; exit 1; }
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  fail "no dpkg/apt-get here: this script sets up Debian 12; elsewhere install the packages listed in scripts/setup.sh yourself"
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -34,8 +40,12 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || fail "${#missing[@]} packages are missing and sudo is not installed: as root run 'apt-get install ${missing[*]}', then try again"
+  SUDO="sudo"
+fi
 echo "setup: installing ${#missing[@]} packages: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+if ! $SUDO apt-get update || ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
+  fail "installing packages failed (apt-get's messages above): check the network, the apt sources and that you may use sudo, or as root run 'apt-get install ${missing[*]}', then try again"
+fi

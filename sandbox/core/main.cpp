@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     server.setMediaDir(QDir(media).absolutePath());
     server.setDemoMode(parser.isSet(demoOpt));
     if (!server.start(quint16(parser.value(portOpt).toUInt()))) {
-        QTextStream(stderr) << "lumovka-sandbox: cannot listen on 127.0.0.1\n";
+        QTextStream(stderr) << "lumovka-sandbox: cannot listen on 127.0.0.1:" << parser.value(portOpt) << " (port in use?)\n";
         return 1;
     }
 
