@@ -1,0 +1,47 @@
+"""On the real application: TMDB stops answering the details of films.
+The film page keeps loading, yet the window stays usable: Escape goes back
+home and the tabs answer. Opened again, the page says in Czech, once the
+client's time-out has passed, that the server did not answer. With TMDB
+back, the same film opens."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from lumovka_e2e import Session, log, main, wait_for  # noqa: E402
+
+
+def open_first_popular_film(s):
+    s.home()
+    row = s.reveal("list", "Populární filmy")
+    poster = wait_for("a poster", lambda: next((n for n in s.nodes("push button", start=row.acc) if n.name), None))
+    poster.press()
+    return poster.name
+
+
+def road():
+    with Session("film-page-stall") as s:
+        s.first_start_login()
+        # Every film's details hang (the sandbox closes after two minutes).
+        s.sandbox_admin("/admin/fault", {"path": r"^/tmdb/3/movie/\d+$", "mode": "stall", "stallMs": 120000,
+                                         "count": 100})
+        title = open_first_popular_film(s)
+        log("opened", title, "while its details hang")
+        wait_for("the page to replace home", lambda: not s.has("page tab", "Domů"), 15)
+        s.key("Escape")
+        s.home(timeout=10)
+        s.press("page tab", "Knihovna", timeout=10)
+        s.press("page tab", "Domů", timeout=10)
+
+        open_first_popular_film(s)
+        message = s.find("label", contains="Server neodpověděl včas", timeout=60)
+        log("the page says:", message.name)
+        assert message.name.startswith("Chyba: "), message.name
+        s.screenshot("film-page-stalled")
+
+        s.sandbox_admin("/admin/fault/clear", {})
+        s.key("Escape")
+        open_first_popular_film(s)
+        s.find("push button", "Přehrát", timeout=30)
+
+
+main(road)
