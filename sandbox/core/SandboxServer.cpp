@@ -3,7 +3,12 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QFile>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -113,12 +118,36 @@ bool SandboxServer::start(quint16 port)
     }
     bind(tcp);
     m_port = tcp->serverPort();
+
+    // The TLS listener: a certificate for 127.0.0.1 that no one trusts.
+    QFile certFile(QStringLiteral(":/sandbox/tls/sandbox-cert.pem"));
+    QFile keyFile(QStringLiteral(":/sandbox/tls/sandbox-key.pem"));
+    if (QSslSocket::supportsSsl() && certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly)) {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(certFile.readAll(), QSsl::Pem));
+        config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone); // clients show no certificate
+        auto *ssl = new QSslServer(this);
+        ssl->setSslConfiguration(config);
+        ssl->setHandshakeTimeout(5000);
+        if (ssl->listen(QHostAddress::LocalHost, 0)) {
+            bind(ssl);
+            m_tlsPort = ssl->serverPort();
+        } else {
+            delete ssl;
+        }
+    }
     return true;
 }
 
 QString SandboxServer::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString SandboxServer::tlsBaseUrl() const
+{
+    return m_tlsPort ? QStringLiteral("https://127.0.0.1:%1").arg(m_tlsPort) : QString();
 }
 
 void SandboxServer::route(const QByteArray &method, const QString &pattern, Handler handler)
@@ -131,9 +160,18 @@ void SandboxServer::rawRoute(const QByteArray &method, const QString &pattern, R
     m_routes.append(Route{method, QRegularExpression(QRegularExpression::anchoredPattern(pattern)), {}, std::move(handler)});
 }
 
+void SandboxServer::addFault(const QString &pathPattern, const FaultSpec &spec, int count)
+{
+    m_faults.append(Fault{QRegularExpression(pathPattern), spec, count});
+}
+
 void SandboxServer::addFault(const QString &pathPattern, int status, int count, int stallMs)
 {
-    m_faults.append(Fault{QRegularExpression(pathPattern), status, count, stallMs});
+    FaultSpec spec;
+    spec.mode = status == 0 ? FaultMode::Stall : FaultMode::Status;
+    spec.status = status;
+    spec.stallMs = stallMs;
+    addFault(pathPattern, spec, count);
 }
 
 void SandboxServer::addDelay(const QString &pathPattern, const QString &queryPattern, int delayMs, int count)
@@ -158,6 +196,7 @@ static QByteArray methodName(QHttpServerRequest::Method m)
 bool SandboxServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     SandboxRequest req;
+    bool truncate = false;
     req.method = methodName(request.method());
     req.path = request.url().path(QUrl::FullyDecoded);
     req.query = request.query();
@@ -183,19 +222,33 @@ bool SandboxServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
             if (it->remaining <= 0 || !it->pattern.match(req.path).hasMatch())
                 continue;
             --it->remaining;
-            const Fault fault = *it;
+            const FaultSpec fault = it->spec;
             if (it->remaining <= 0)
                 m_faults.erase(it);
-            if (fault.status == 0) {
-                QPointer<QTcpSocket> s(socket);
+            QPointer<QTcpSocket> s(socket);
+            switch (fault.mode) {
+            case FaultMode::Stall:
                 QTimer::singleShot(fault.stallMs > 0 ? fault.stallMs : 600000, this, [s] {
                     if (s)
                         s->disconnectFromHost();
                 });
-            } else {
-                writeResponse(socket, SandboxResponse::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("injected fault")}}, fault.status));
+                return true;
+            case FaultMode::Drop:
+                socket->disconnectFromHost();
+                return true;
+            case FaultMode::Truncate:
+                truncate = true;
+                break;
+            case FaultMode::Status: {
+                SandboxResponse response = SandboxResponse::json(
+                    QJsonObject{{QStringLiteral("error"), QStringLiteral("injected fault")}}, fault.status);
+                if (fault.retryAfter >= 0)
+                    response.headers.append({"Retry-After", QByteArray::number(fault.retryAfter)});
+                writeResponse(socket, response);
+                return true;
             }
-            return true;
+            }
+            break;
         }
     }
 
@@ -222,7 +275,20 @@ bool SandboxServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         if (route.method != req.method && !headAsGet)
             continue;
         req.match = match;
-        if (route.raw) {
+        if (truncate) {
+            // The head announces the whole body; half of it comes, then the
+            // connection closes.
+            SandboxResponse response = route.handler ? route.handler(req)
+                                                     : SandboxResponse::json(QJsonObject{{QStringLiteral("padding"), QString(64, QLatin1Char('x'))}});
+            const qsizetype full = std::max<qsizetype>(response.body.size(), 2);
+            response.body = response.body.left(full / 2);
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+            if (!response.contentType.isEmpty())
+                out += "Content-Type: " + response.contentType + "\r\n";
+            out += "Content-Length: " + QByteArray::number(full) + "\r\n\r\n" + response.body;
+            socket->write(out);
+            socket->disconnectFromHost();
+        } else if (route.raw) {
             route.raw(req, socket);
         } else if (delayMs > 0) {
             // The answer is made now (as it would be) and sent late.
@@ -271,8 +337,23 @@ void SandboxServer::installAdminRoutes()
         const QString path = o.value(QStringLiteral("path")).toString();
         if (path.isEmpty())
             return SandboxResponse::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("path required")}}, 400);
-        addFault(path, o.value(QStringLiteral("status")).toInt(500), o.value(QStringLiteral("count")).toInt(1),
-                 o.value(QStringLiteral("stallMs")).toInt(0));
+        // {"path", "count", "status", "stallMs", "retryAfter",
+        //  "mode": "status" | "stall" | "truncate" | "drop"}; without a mode,
+        // status 0 stalls.
+        FaultSpec spec;
+        spec.status = o.value(QStringLiteral("status")).toInt(500);
+        spec.stallMs = o.value(QStringLiteral("stallMs")).toInt(0);
+        spec.retryAfter = o.value(QStringLiteral("retryAfter")).toInt(-1);
+        const QString mode = o.value(QStringLiteral("mode")).toString();
+        if (mode == u"stall" || (mode.isEmpty() && spec.status == 0))
+            spec.mode = FaultMode::Stall;
+        else if (mode == u"truncate")
+            spec.mode = FaultMode::Truncate;
+        else if (mode == u"drop")
+            spec.mode = FaultMode::Drop;
+        else if (!mode.isEmpty() && mode != u"status")
+            return SandboxResponse::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("unknown mode")}}, 400);
+        addFault(path, spec, o.value(QStringLiteral("count")).toInt(1));
         return SandboxResponse::json(QJsonObject{{QStringLiteral("ok"), true}});
     });
     route("POST", QStringLiteral("/admin/delay"), [this](const SandboxRequest &req) {

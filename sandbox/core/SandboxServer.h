@@ -59,8 +59,11 @@ public:
 
     explicit SandboxServer(QObject *parent = nullptr);
 
+    // Listens on 127.0.0.1, and on a second port over TLS with a
+    // self-signed certificate nobody trusts (the same routes).
     bool start(quint16 port = 0);
     QString baseUrl() const; // "http://127.0.0.1:<port>", no trailing slash
+    QString tlsBaseUrl() const; // "https://127.0.0.1:<port>", empty without TLS
 
     // The pattern is a regular expression matched against the whole path.
     void route(const QByteArray &method, const QString &pattern, Handler handler);
@@ -75,8 +78,22 @@ public:
     void setDemoMode(bool demo) { m_demo = demo; }
 
     // Faults: the next `count` requests whose path matches `pathPattern`
-    // (a regular expression) answer `status`, or, with status 0, stall
-    // (never answer) for `stallMs` milliseconds then close.
+    // (a regular expression) go wrong in one of these ways:
+    enum class FaultMode {
+        Status,   // answer `status` (with "Retry-After: <retryAfter>" when >= 0)
+        Stall,    // never answer; close after `stallMs` (default 10 minutes)
+        Truncate, // the real answer's head and half its body, then close
+        Drop,     // close the connection without a word
+    };
+    struct FaultSpec
+    {
+        FaultMode mode = FaultMode::Status;
+        int status = 500;
+        int stallMs = 0;
+        int retryAfter = -1;
+    };
+    void addFault(const QString &pathPattern, const FaultSpec &spec, int count);
+    // Status faults, or with status 0 a stall.
     void addFault(const QString &pathPattern, int status, int count, int stallMs = 0);
 
     // Delays: the next `count` requests whose path and query string match
@@ -94,7 +111,7 @@ protected:
 
 private:
     struct Route { QByteArray method; QRegularExpression pattern; Handler handler; RawHandler raw; };
-    struct Fault { QRegularExpression pattern; int status; int remaining; int stallMs; };
+    struct Fault { QRegularExpression pattern; FaultSpec spec; int remaining; };
     struct Delay { QRegularExpression path; QRegularExpression query; int delayMs; int remaining; };
     void installAdminRoutes();
 
@@ -104,6 +121,7 @@ private:
     QJsonArray m_log;
     QString m_mediaDir;
     quint16 m_port = 0;
+    quint16 m_tlsPort = 0;
     bool m_demo = false;
 };
 

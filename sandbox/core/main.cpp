@@ -45,6 +45,8 @@ int main(int argc, char **argv)
 
     auto modules = SandboxRegistry::createAll();
     QList<QPair<QString, QString>> env{{QStringLiteral("LUMOVKA_SANDBOX_BASE"), server.baseUrl()}};
+    if (!server.tlsBaseUrl().isEmpty())
+        env.append({QStringLiteral("LUMOVKA_SANDBOX_TLS_BASE"), server.tlsBaseUrl()});
     for (auto &module : modules) {
         module->install(server);
         env += module->environment(server.baseUrl());

@@ -1,4 +1,5 @@
 #include "Http.h"
+#include "NetworkFailure.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QElapsedTimer>
@@ -145,15 +146,27 @@ QCoro::Task<Reply> send(Method method, QNetworkRequest request, QByteArray body,
         if (const QString why = cutReason(reply.get()); !why.isEmpty()) {
             // A cut reply is no reply: its partial body is never handed on.
             result.status = 0;
-            result.error = QNetworkReply::OperationCanceledError;
-            result.errorString = why;
-            if (why == u"Request exceeded its deadline")
-                result.errorString += QStringLiteral(" of %1 ms").arg(deadlineMs);
+            const bool deadline = why == u"Request exceeded its deadline";
+            result.error = deadline ? QNetworkReply::TimeoutError : QNetworkReply::OperationCanceledError;
+            result.errorString = failureText(result.error, !deadline) + QStringLiteral(" (") + why
+                + (deadline ? QStringLiteral(" of %1 ms)").arg(deadlineMs) : QStringLiteral(")"));
             co_return result;
         }
-        result.body = reply->readAll();
-        if (result.error == QNetworkReply::OperationCanceledError && limits.idleTimeoutMs > 0 && result.status == 0)
+        // A transport failure after the head arrived (the connection closed
+        // mid-body, a stalled transfer) leaves a status but only part of the
+        // body: that is no reply either.
+        if (result.error > QNetworkReply::NoError && result.error < QNetworkReply::ContentAccessDenied)
+            result.status = 0;
+        else
+            result.body = reply->readAll();
+        if (result.status == 0 && result.error == QNetworkReply::NoError)
+            result.error = QNetworkReply::UnknownNetworkError;
+        if (result.error == QNetworkReply::OperationCanceledError && limits.idleTimeoutMs > 0 && result.status == 0) {
+            result.error = QNetworkReply::TimeoutError;
             result.errorString = QStringLiteral("Request timed out after %1 ms").arg(limits.idleTimeoutMs);
+        }
+        if (result.status == 0)
+            result.errorString = failureText(result.error) + QStringLiteral(" (") + result.errorString + QLatin1Char(')');
         const QByteArray location = reply->rawHeader("Location");
         if (!isRedirect(result.status) || location.isEmpty())
             co_return result;
@@ -198,6 +211,37 @@ QCoro::Task<Reply> get(QNetworkRequest request, Limits limits)
 QCoro::Task<Reply> get(QNetworkRequest request, int timeoutMs)
 {
     return send(Method::Get, std::move(request), {}, timeoutMs);
+}
+
+QString failureText(QNetworkReply::NetworkError error, bool cutForSize)
+{
+    using E = QNetworkReply::NetworkError;
+    if (cutForSize)
+        return QStringLiteral("Server poslal nečekaně velkou odpověď");
+    switch (error) {
+    case E::SslHandshakeFailedError:
+        return QStringLiteral("Zabezpečené spojení odmítnuto: certifikát serveru není platný nebo důvěryhodný");
+    case E::TimeoutError:
+    case E::OperationCanceledError:
+        return QStringLiteral("Server neodpověděl včas");
+    case E::ConnectionRefusedError:
+        return QStringLiteral("Server odmítl spojení");
+    case E::HostNotFoundError:
+        return QStringLiteral("Server se nepodařilo najít (chyba DNS)");
+    case E::RemoteHostClosedError:
+        return QStringLiteral("Server ukončil spojení dřív, než poslal celou odpověď");
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+        return QStringLiteral("Síť není dostupná");
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyConnectionClosedError:
+    case E::ProxyNotFoundError:
+    case E::ProxyTimeoutError:
+    case E::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Chyba proxy serveru");
+    default:
+        return QStringLiteral("Chyba síťového spojení");
+    }
 }
 
 QString maskSecrets(const QString &text)

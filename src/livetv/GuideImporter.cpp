@@ -3,6 +3,7 @@
 #include "EpgDatabase.h"
 #include "EpgTime.h"
 #include "Http.h"
+#include "NetworkFailure.h"
 #include "MediaAddress.h"
 
 #include <QEventLoop>
@@ -324,7 +325,7 @@ bool streamHttp(const QString &url, GuideStreamParser &parser)
     if (failed)
         return false;
     if (const QString why = Http::cutReason(reply.get()); !why.isEmpty()) {
-        parser.setError(QStringLiteral("network: %1").arg(why));
+        parser.setError(QStringLiteral("network: %1 (%2)").arg(Http::failureText(QNetworkReply::TimeoutError), why));
         return false;
     }
     if (reply->error() != QNetworkReply::NoError
@@ -333,7 +334,7 @@ bool streamHttp(const QString &url, GuideStreamParser &parser)
         const QUrl safe = QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
         QString message = reply->errorString();
         message.replace(QUrl(url).toString(), safe.toString()).replace(url, safe.toString());
-        parser.setError(QStringLiteral("network: %1").arg(message));
+        parser.setError(QStringLiteral("network: %1 (%2)").arg(Http::failureText(reply->error()), message));
         return false;
     }
     return parser.finish();

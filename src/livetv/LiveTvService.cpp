@@ -2,6 +2,7 @@
 
 #include "EpgTime.h"
 #include "Http.h"
+#include "NetworkFailure.h"
 #include "M3uReader.h"
 #include "MediaAddress.h"
 #include "Paths.h"
@@ -151,8 +152,11 @@ QCoro::Task<std::optional<QString>> LiveTvService::readPlaylist(LiveTvSource sou
     limits.idleTimeoutMs = kPlaylistTimeoutMs;
     limits.maxBodyBytes = Http::kMaxPlaylistBytes;
     const Http::Reply reply = co_await Http::get(QNetworkRequest(url), limits);
-    if (reply.networkFailed())
+    if (reply.networkFailed()) {
+        qInfo().noquote() << QStringLiteral("[LiveTV] Playlist %1 not loaded: %2")
+                                 .arg(Http::maskSecrets(source.name), Http::maskSecrets(reply.errorString));
         co_return std::nullopt;
+    }
     // The body is decoded with the charset of the reply (ISO-8859-1 when none
     // is named), whatever the status.
     static const QRegularExpression charsetRe(QStringLiteral(R"(charset\s*=\s*"?([^\s;"]+))"),

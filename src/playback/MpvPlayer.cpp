@@ -1,9 +1,11 @@
 #include "MpvPlayer.h"
 
 #include "Http.h"
+#include "NetworkFailure.h"
 #include "MpvNode.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 #include <QTimer>
 #include <coroutine>
 #include <mpv/client.h>
@@ -87,6 +89,10 @@ std::shared_ptr<MpvCore> MpvPlayer::createCore(const MpvOptions &options)
     set("demuxer-max-bytes", cache);
     set("demuxer-max-back-bytes", cache);
     set("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[%1]").arg(protocolWhitelist(false)));
+    // The engine accepts any certificate unless told otherwise: HTTPS streams
+    // are verified against the system's certificate authorities like every
+    // other connection of the application.
+    set("tls-verify", QStringLiteral("yes"));
     set("idle", QStringLiteral("yes"));
     set("keep-open", QStringLiteral("yes"));
     // The application draws subtitles itself from "sub-text".
@@ -154,6 +160,7 @@ void MpvPlayer::handleEvent(const mpv_event *event)
     case MPV_EVENT_START_FILE:
         m_loading = true;
         m_lastErrorLog.clear();
+        m_tlsFailed = false;
         setBuffering(true);
         break;
     case MPV_EVENT_FILE_LOADED:
@@ -190,6 +197,11 @@ void MpvPlayer::handleEvent(const mpv_event *event)
             QString message = QString::fromUtf8(mpv_error_string(ef->error));
             if (!m_lastErrorLog.isEmpty())
                 message += QStringLiteral(" (") + m_lastErrorLog + QStringLiteral(")");
+            // A refused certificate is told as such, not as a file that
+            // could not be loaded.
+            if (m_tlsFailed)
+                message = Http::failureText(QNetworkReply::SslHandshakeFailedError) + QStringLiteral(" (") + message
+                    + QLatin1Char(')');
             qInfo().noquote() << "[PlayerManager] Playback error:" << message;
             Q_EMIT errorOccurred(message);
         }
@@ -199,6 +211,10 @@ void MpvPlayer::handleEvent(const mpv_event *event)
         const auto *msg = static_cast<const mpv_event_log_message *>(event->data);
         const QString text = Http::maskSecrets(QString::fromUtf8(msg->text).trimmed());
         m_lastErrorLog = text;
+        static const QRegularExpression tlsFailure(QStringLiteral("certificate|\\btls\\b|\\bssl\\b|handshake"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        if (tlsFailure.match(QString::fromUtf8(msg->prefix) + QLatin1Char(' ') + text).hasMatch())
+            m_tlsFailed = true;
         qInfo().noquote() << QStringLiteral("[mpv] %1: %2").arg(QString::fromUtf8(msg->prefix), text);
         break;
     }

@@ -157,6 +157,7 @@ private:
     bool m_pause = false;
     bool m_idle = true;
     bool m_fileLoaded = false;
+    bool m_tlsFailed = false; // the engine's log told of a refused secure connection
     bool m_loading = false;
     bool m_pausedForCache = false;
     bool m_playing = false;

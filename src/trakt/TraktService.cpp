@@ -236,8 +236,10 @@ QCoro::Task<TraktService::Response> TraktService::sendOAuth(QString path, QJsonO
     request.setRawHeader("User-Agent", userAgent().toUtf8());
     const Http::Reply reply =
         co_await Http::send(Http::Method::Post, request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    if (reply.networkFailed())
+    if (reply.networkFailed()) {
+        log(QStringLiteral("Network Error: ") + reply.errorString);
         co_return Response{500, ("Network Error: " + reply.errorString).toUtf8(), {}, true};
+    }
     co_return Response{reply.status, reply.body, reply.headers, false};
 }
 

@@ -1,6 +1,7 @@
 #include "ImageProviders.h"
 
 #include "Http.h"
+#include "NetworkFailure.h"
 #include "Paths.h"
 
 #include <QBuffer>
@@ -88,6 +89,10 @@ private:
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
             m_error = reply->errorString();
+            if (status == 0) {
+                const bool tooLarge = Http::cutReason(reply).startsWith(QLatin1String("Reply larger"));
+                m_error = Http::failureText(reply->error(), tooLarge) + QStringLiteral(" (") + m_error + QLatin1Char(')');
+            }
         } else {
             const QByteArray data = reply->readAll();
             if (looksLikeSvg(m_url, data)) {

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void redirectsStayWithinTheOrigin();
     void bodyLimitAndDeadline_data();
     void bodyLimitAndDeadline();
+    void brokenTransfersAreNoReply_data();
+    void brokenTransfersAreNoReply();
     void maskSecrets_data();
     void maskSecrets();
     void networkAddresses_data();
@@ -164,6 +166,41 @@ void HttpTest::bodyLimitAndDeadline()
     QVERIFY(r.networkFailed());
     QVERIFY(r.body.isEmpty());
     QVERIFY2(r.errorString.contains(error), qPrintable(r.errorString));
+}
+
+void HttpTest::brokenTransfersAreNoReply_data()
+{
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<QString>("czech");
+    QTest::newRow("closed mid-body") << "truncate" << "Server ukončil spojení";
+    QTest::newRow("stalled mid-body") << "stall" << "Server neodpověděl včas";
+    QTest::newRow("closed without a word") << "drop" << "Server ukončil spojení";
+    QTest::newRow("nobody listening") << "refused" << "Server odmítl spojení";
+}
+
+void HttpTest::brokenTransfersAreNoReply()
+{
+    // A head that arrived does not make a reply: a body cut short is never
+    // handed on as if it were whole, and the user is told why in Czech.
+    QFETCH(QString, behaviour);
+    QFETCH(QString, czech);
+    StandIn server([&](QTcpSocket *s, const QByteArray &) {
+        if (behaviour == u"drop") {
+            s->disconnectFromHost();
+            return;
+        }
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"results\": [");
+        if (behaviour == u"truncate")
+            s->disconnectFromHost();
+    });
+    QString base = server.base();
+    if (behaviour == u"refused")
+        server.close();
+    const Http::Reply r = TestSupport::wait(Http::get(QNetworkRequest(QUrl(base + "/list")), 1000));
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.networkFailed());
+    QVERIFY(r.body.isEmpty());
+    QVERIFY2(r.errorString.startsWith(czech), qPrintable(r.errorString));
 }
 
 void HttpTest::maskSecrets_data()

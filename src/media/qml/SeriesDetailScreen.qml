@@ -256,7 +256,7 @@ FocusScope {
                 objectName: "recommendations"
                 x: 48
                 width: parent.width - 96
-                visible: !details.recommendationsLoading && details.recommendations.count > 0
+                visible: details.loaded && !details.recommendationsLoading && details.recommendations.count > 0
                 title: "Doporučené seriály"
                 HorizontalPosterList {
                     width: parent.width

@@ -1,0 +1,61 @@
+"""On the real application: TMDB stops answering the details of films.
+The film page keeps loading, yet the window stays usable: Escape goes back
+home and the tabs answer. Opened again, the page says in Czech, once the
+client's time-out has passed, that the server did not answer. With TMDB
+back, the same film opens."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from lumovka_e2e import Session, log, main, wait_for  # noqa: E402
+
+
+FILMS = ("Matrix", "Titanic", "Kmotr", "Počátek", "Interstellar", "Duna", "Oppenheimer")
+
+
+def open_film(s):
+    """Presses the poster of one of the sandbox's popular films on the home
+    screen (whichever is in view)."""
+    s.home()
+
+    def visible_film():
+        return next((n for n in s.nodes("push button") if n.name in FILMS), None)
+
+    poster = visible_film()
+    for _ in range(14):
+        if poster:
+            break
+        s.key("Down")
+        poster = wait_for("the focus to move", lambda: True, 1) and visible_film()
+    assert poster, "no film poster came into view"
+    log("opening", poster.name)
+    poster.press()
+
+
+def road():
+    with Session("film-page-stall") as s:
+        s.first_start_login()
+        # Every film's details hang (the sandbox closes after two minutes).
+        s.sandbox_admin("/admin/fault", {"path": r"^/tmdb/3/movie/\d+$", "mode": "stall", "stallMs": 120000,
+                                         "count": 100})
+        open_film(s)
+        log("opened the film while its details hang")
+        wait_for("the page to replace home", lambda: not s.has("page tab", "Domů"), 15)
+        s.key("Escape")
+        s.home(timeout=10)
+        s.press("page tab", "Knihovna", timeout=10)
+        s.press("page tab", "Domů", timeout=10)
+
+        open_film(s)
+        message = s.find("label", contains="Server neodpověděl včas", timeout=60)
+        log("the page says:", message.name)
+        assert message.name.startswith("Chyba: "), message.name
+        s.screenshot("film-page-stalled")
+
+        s.sandbox_admin("/admin/fault/clear", {})
+        s.key("Escape")
+        open_film(s)
+        s.find("push button", "Přehrát", timeout=30)
+
+
+main(road)
