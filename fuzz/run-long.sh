@@ -25,6 +25,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_guide fuzz_m3u fuzz_stream_names fuzz_provider_pages)
 
 declare -A corpus=([fuzz_guide]=guide [fuzz_m3u]=m3u [fuzz_stream_names]=names [fuzz_provider_pages]=pages)
+# Longest input per target, as in the seeded CTest runs: without it libFuzzer
+# takes the largest seed (a real guide of several MiB) and runs a few
+# inputs a second.
+declare -A maxlen=([fuzz_guide]=65536 [fuzz_m3u]=65536 [fuzz_stream_names]=4096 [fuzz_provider_pages]=65536)
 declare -A realworld=([fuzz_guide]=xmltv [fuzz_m3u]=m3u [fuzz_stream_names]=names [fuzz_provider_pages]=webshare/api_responses)
 
 build=${LUMOVKA_FUZZ_BUILD:-$root/build-fuzz}
@@ -59,7 +63,7 @@ for target in "${targets[@]}"; do
     [ "$left" -gt 5 ] || break
     # -timeout: one input may take at most 10 s; -rss_limit_mb: the process
     # stays under 2 GiB whatever the input.
-    nice -n 19 "$build/fuzz/$target" -max_total_time="$left" -timeout=10 -rss_limit_mb=2048 \
+    nice -n 19 "$build/fuzz/$target" -max_total_time="$left" -timeout=10 -rss_limit_mb=2048 -max_len="${maxlen[$target]}" \
       -print_final_stats=1 -artifact_prefix="$work/artifact-" "$work" "$seeds" "${extra[@]}" >>"$log" 2>&1
     runs=$(grep -a 'stat::number_of_executed_units' "$log" | tail -1 | awk '{print $2}')
     executions=$((executions + ${runs:-0}))
