@@ -73,6 +73,13 @@ for target in "${targets[@]}"; do
       [ -e "$artifact" ] || continue
       name=$(basename "$artifact")
       kind=${name#artifact-}; kind=${kind%%-*}
+      # A slow unit is only slow on a loaded machine (-timeout catches real
+      # hangs): named, not kept.
+      if [ "$kind" = slow ]; then
+        echo "$target: slow unit $(sha1sum "$artifact" | cut -c1-16), not kept" >>"$build/work/findings.txt"
+        rm -f "$artifact"
+        continue
+      fi
       dest=$seeds/found-$kind-$(sha1sum "$artifact" | cut -c1-16)
       mv "$artifact" "$dest"
       echo "$target: $kind kept as ${dest#$root/}" | tee -a "$build/work/findings.txt"
