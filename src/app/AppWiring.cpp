@@ -30,7 +30,14 @@ void wire()
 
     // Switch steps after the settings, in order.
     profiles.addSwitchHandler([](const QString &folder) -> QCoro::Task<void> {
-        co_await WatchedService::instance().switchProfile(folder);
+        // A history that cannot open (damaged, from a newer version, held
+        // by another program) has told the user so; the profile still opens,
+        // and the history keeps pointing at this profile's file.
+        try {
+            co_await WatchedService::instance().switchProfile(folder);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "[Profiles] Watch history unavailable: " + QString::fromUtf8(e.what());
+        }
     });
     profiles.addSwitchHandler([](const QString &folder) -> QCoro::Task<void> {
         // Each profile keeps its own guide: a guide already open moves to

@@ -3,9 +3,11 @@
 #include "AtomicFile.h"
 #include "JsonText.h"
 #include "Paths.h"
+#include "StorageNotices.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,11 +66,14 @@ void PreferenceStore::reload()
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (!doc.isObject()) {
         // Keep the damaged file for inspection instead of overwriting it.
-        const QString aside = m_path + QStringLiteral(".corrupt-")
-                              + QString::number(QDateTime::currentMSecsSinceEpoch());
-        QFile::rename(m_path, aside);
+        const QString aside = StorageNotices::setAside(m_path);
         qWarning().noquote() << "[Preferences] Unreadable preference file moved to" << aside << ":"
                              << error.errorString();
+        StorageNotices::instance().report(
+            aside.isEmpty()
+                ? QStringLiteral("Soubor předvoleb (%1) je poškozený a nelze ho odložit.").arg(m_path)
+                : QStringLiteral("Soubor předvoleb byl poškozený. Byl odložen jako %1 a platí výchozí nastavení.")
+                      .arg(QFileInfo(aside).fileName()));
         return;
     }
     const QJsonObject entries = doc.object().value(QStringLiteral("entries")).toObject();

@@ -5,10 +5,12 @@
 #include "Paths.h"
 #include "SecretStore.h"
 #include "SettingsService.h"
+#include "StorageNotices.h"
 #include "TraktAccount.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -17,6 +19,10 @@
 #include <stdexcept>
 
 namespace {
+
+// profiles.json exists but could neither be read nor set aside: saving would
+// write over profiles nobody has seen.
+bool g_profilesUnreadable = false;
 
 QString secretKey(const QString &profileId, const char *field)
 {
@@ -67,6 +73,7 @@ QCoro::Task<void> ProfileService::init()
 
 QCoro::Task<void> ProfileService::loadProfiles()
 {
+    g_profilesUnreadable = false;
     QList<AppProfile> loaded;
     QSet<QString> plainTokens;
     bool hadPlainTokens = false;
@@ -74,6 +81,10 @@ QCoro::Task<void> ProfileService::loadProfiles()
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
             qInfo().noquote() << "Error loading profiles: " + file.errorString();
+            // Never written over while its content is unknown.
+            g_profilesUnreadable = true;
+            StorageNotices::instance().report(
+                QStringLiteral("Seznam profilů (%1) nelze přečíst; změny profilů se neuloží.").arg(file.fileName()));
             m_profiles = {};
             Q_EMIT profilesChanged();
             co_return;
@@ -84,6 +95,16 @@ QCoro::Task<void> ProfileService::loadProfiles()
             qInfo().noquote() << "Error loading profiles: "
                                  + (error.error != QJsonParseError::NoError ? error.errorString()
                                                                             : QStringLiteral("not a JSON array"));
+            // The next save would write over it: keep it aside instead.
+            file.close();
+            const QString aside = StorageNotices::setAside(file.fileName());
+            g_profilesUnreadable = aside.isEmpty();
+            StorageNotices::instance().report(
+                aside.isEmpty()
+                    ? QStringLiteral("Seznam profilů (%1) je poškozený a nelze ho odložit; změny profilů se neuloží.")
+                          .arg(file.fileName())
+                    : QStringLiteral("Seznam profilů byl poškozený. Byl odložen jako %1; profily je třeba přidat znovu.")
+                          .arg(QFileInfo(aside).fileName()));
             m_profiles = {};
             Q_EMIT profilesChanged();
             co_return;
@@ -123,6 +144,8 @@ QCoro::Task<void> ProfileService::loadProfiles()
 
 QCoro::Task<bool> ProfileService::saveProfiles()
 {
+    if (g_profilesUnreadable)
+        throw std::runtime_error("Seznam profilů nelze uložit: původní soubor nelze přečíst ani odložit");
     const QList<AppProfile> snapshot = m_profiles;
     QJsonArray array;
     for (const AppProfile &p : snapshot) {

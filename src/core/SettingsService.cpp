@@ -1,6 +1,7 @@
 #include "SettingsService.h"
 
 #include "AtomicFile.h"
+#include "StorageNotices.h"
 #include "JsonText.h"
 #include "PreferenceStore.h"
 #include "SecretStore.h"
@@ -298,9 +299,24 @@ QCoro::Task<void> SettingsService::switchProfile(const QString &profileFolder)
         } else {
             qInfo().noquote() << "Error loading profile settings: "
                                      + (error.isEmpty() ? QStringLiteral("not an object") : error);
+            // The next change would write over it: keep it aside instead.
+            file.close();
+            const QString aside = StorageNotices::setAside(path);
+            StorageNotices::instance().report(
+                aside.isEmpty()
+                    ? QStringLiteral("Nastavení profilu (%1) je poškozené a nelze ho odložit; platí výchozí hodnoty.")
+                          .arg(path)
+                    : QStringLiteral("Nastavení profilu bylo poškozené. Bylo odloženo jako %1 a platí výchozí hodnoty.")
+                          .arg(QFileInfo(aside).fileName()));
+            if (aside.isEmpty())
+                m_profileFile.clear(); // changes are then refused: the file keeps its content
         }
     } else {
         qInfo().noquote() << "Error loading profile settings: " + file.errorString();
+        // A file that cannot be read is never written over either.
+        m_profileFile.clear();
+        StorageNotices::instance().report(
+            QStringLiteral("Nastavení profilu (%1) nelze přečíst; platí výchozí hodnoty a změny se neuloží.").arg(path));
     }
     loadConfigs();
 }

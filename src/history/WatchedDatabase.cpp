@@ -1,8 +1,10 @@
 #include "WatchedDatabase.h"
 
 #include "Paths.h"
+#include "StorageNotices.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
@@ -154,6 +156,17 @@ sqlite3 *WatchedDatabase::open()
         return m_db;
     const QString file = filePath();
     qInfo().noquote() << "[WatchedDatabase] Initializing database at: " + file;
+    // Each problem is told once per file: every later use of a history
+    // that cannot open would otherwise repeat it.
+    bool reported = false;
+    const auto notify = [&reported](const QString &path, const QString &text) {
+        static QSet<QString> told;
+        reported = true;
+        if (!told.contains(path + QLatin1Char('\n') + text)) {
+            told.insert(path + QLatin1Char('\n') + text);
+            StorageNotices::instance().report(text);
+        }
+    };
     try {
         // Watch history is private: folder 0700, database 0600.
         Paths::ensurePrivateDir(QFileInfo(file).absolutePath());
@@ -182,13 +195,21 @@ sqlite3 *WatchedDatabase::open()
                 version = sqlite3_column_int(stmt, 0);
             const int primary = prc & 0xff;
             sqlite3_finalize(stmt);
-            if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+            if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+                // Somebody's file, or a damaged history: nothing here writes
+                // to it, so whatever it holds can still be recovered.
+                notify(file, QStringLiteral("Soubor historie sledování (%1) je poškozený nebo to není databáze. "
+                                            "Zůstal beze změny; historie teď nebude k dispozici.")
+                                 .arg(file));
                 throw WatchedDatabaseError(("The file " + file + " is not a readable watch history database; "
                                             "it was left untouched").toStdString());
+            }
             if (prc != SQLITE_ROW)
                 fail(QStringLiteral("Cannot read the schema version of ") + file);
         }
-        if (version > kSchemaVersion)
+        if (version > kSchemaVersion) {
+            notify(file, QStringLiteral("Historie sledování pochází z novější verze aplikace. Zůstala beze změny; "
+                                        "v této verzi teď nebude k dispozici."));
             throw WatchedDatabaseError(QStringLiteral("The watch history %1 was written by a newer version of "
                                                       "Lumovka (schema %2, this version knows %3); it was left "
                                                       "untouched")
@@ -196,6 +217,7 @@ sqlite3 *WatchedDatabase::open()
                                            .arg(version)
                                            .arg(kSchemaVersion)
                                            .toStdString());
+        }
 
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
@@ -206,6 +228,8 @@ sqlite3 *WatchedDatabase::open()
         return m_db;
     } catch (const std::exception &e) {
         qInfo().noquote() << "[WatchedDatabase] Error initializing database: " + QString::fromUtf8(e.what());
+        if (!reported)
+            notify(file, QStringLiteral("Historii sledování nelze otevřít (%1).").arg(file));
         close();
         throw;
     }
@@ -338,8 +362,14 @@ int WatchedDatabase::execute(const QString &sql, const QVariantList &args)
 {
     Statement s{prepare(sql)};
     bindAll(s.stmt, args);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE)
+    if (const int rc = sqlite3_step(s.stmt); rc != SQLITE_DONE) {
+        // Another program held the file locked for longer than the busy
+        // wait: the change is refused, and the user hears why.
+        if ((rc & 0xff) == SQLITE_BUSY)
+            StorageNotices::instance().report(
+                QStringLiteral("Historii sledování teď používá jiný program; změnu nelze uložit."));
         fail(QStringLiteral("Statement failed"));
+    }
     return sqlite3_changes(m_db);
 }
 

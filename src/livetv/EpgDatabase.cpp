@@ -53,6 +53,21 @@ sqlite3 *EpgDatabase::openConnection(const QString &path, QString *error)
         return nullptr;
     }
     sqlite3_busy_timeout(db, 10000);
+    // A file that is not a guide database, or one from a newer version, is
+    // refused before anything below writes to it.
+    sqlite3_stmt *st = nullptr;
+    int rc2 = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+    if (rc2 == SQLITE_OK)
+        rc2 = sqlite3_step(st);
+    const int version = rc2 == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    if (version < 0 || version > kSchemaVersion) {
+        if (error)
+            *error = version < 0 ? lastError(db)
+                                 : QStringLiteral("schema %1 is newer than this version's %2").arg(version).arg(kSchemaVersion);
+        sqlite3_close(db);
+        return nullptr;
+    }
     // WAL lets the screens keep reading the current guide while an import
     // writes the next one.
     if (!exec(db, "PRAGMA journal_mode=WAL", error) || !exec(db, "PRAGMA synchronous=NORMAL", error)) {
@@ -69,8 +84,10 @@ bool EpgDatabase::ensureSchema(sqlite3 *db, QString *error)
     if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
         version = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
-    if (version >= kSchemaVersion)
+    if (version == kSchemaVersion)
         return true;
+    if (version > kSchemaVersion) // refused when the connection opened
+        return false;
     // Created fresh or upgraded from an older layout: the guide is rebuilt by
     // the next import anyway.
     if (!exec(db, "BEGIN IMMEDIATE", error))

@@ -1,5 +1,7 @@
 #include "LiveTvService.h"
 
+#include "StorageNotices.h"
+
 #include "EpgTime.h"
 #include "Http.h"
 #include "NetworkFailure.h"
@@ -82,18 +84,35 @@ bool LiveTvService::openDatabase(const QString &path)
     if (m_db.open(path, &error))
         return true;
     qInfo().noquote() << QStringLiteral("[EPG] Cannot open guide database %1: %2").arg(path, error);
-    // The guide can always be imported again: an unreadable file is set
-    // aside (not deleted) and a fresh database takes its place.
-    const QString aside = path + QStringLiteral(".broken");
-    if (!QFileInfo::exists(path) || (QFile::exists(aside) && !QFile::remove(aside)) || !QFile::rename(path, aside))
+    // A file another program holds locked past the busy wait is sound: it is
+    // left alone (SQLite names that state "database is locked").
+    if (error.contains(QLatin1String("is locked"))) {
+        StorageNotices::instance().report(
+            QStringLiteral("Databázi programového průvodce teď používá jiný program. Průvodce teď nebude k dispozici."));
         return false;
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
+    }
+    // The guide can always be imported again: an unreadable or foreign file
+    // is set aside (never deleted) and a fresh database takes its place.
+    const QString aside = StorageNotices::setAside(path);
+    if (aside.isEmpty()) {
+        StorageNotices::instance().report(
+            QStringLiteral("Databázi programového průvodce nelze otevřít (%1). Průvodce teď nebude k dispozici.").arg(path));
+        return false;
+    }
+    for (const char *suffix : {"-wal", "-shm"})
+        if (QFile::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
     if (!m_db.open(path, &error)) {
         qInfo().noquote() << QStringLiteral("[EPG] Cannot create guide database %1: %2").arg(path, error);
+        StorageNotices::instance().report(
+            QStringLiteral("Databázi programového průvodce nelze vytvořit (%1). Průvodce teď nebude k dispozici.").arg(path));
         return false;
     }
     qInfo().noquote() << "[EPG] Unreadable guide database moved to " + aside + "; a new one was created.";
+    StorageNotices::instance().report(
+        QStringLiteral("Databáze programového průvodce byla poškozená nebo z novější verze. Byla odložena jako %1 "
+                       "a průvodce se znovu stáhne.")
+            .arg(QFileInfo(aside).fileName()));
     return true;
 }
 

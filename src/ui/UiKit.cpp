@@ -1,6 +1,7 @@
 #include "UiKit.h"
 
 #include "AppConfig.h"
+#include "StorageNotices.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -8,7 +9,11 @@
 #include <QJSEngine>
 #include <QUrl>
 
-UiKit::UiKit(QObject *parent) : QObject(parent) {}
+UiKit::UiKit(QObject *parent) : QObject(parent)
+{
+    // Problems with the user's files reach the message bar once there is one.
+    connect(&StorageNotices::instance(), &StorageNotices::reported, this, &UiKit::showMessage);
+}
 
 UiKit &UiKit::instance()
 {
@@ -28,6 +33,18 @@ void UiKit::setMessageBar(QObject *bar)
     if (m_messageBar == bar)
         return;
     m_messageBar = bar;
+    StorageNotices &notices = StorageNotices::instance();
+    notices.setListening(bar != nullptr);
+    if (bar) {
+        // Notices raised while no window is up wait for the next one.
+        connect(bar, &QObject::destroyed, this, [this, bar] {
+            if (m_messageBar == bar || !m_messageBar)
+                StorageNotices::instance().setListening(false);
+        });
+        const QStringList pending = notices.takePending();
+        if (!pending.isEmpty())
+            showMessage(pending.join(QLatin1Char('\n')));
+    }
     Q_EMIT messageBarChanged();
 }
 

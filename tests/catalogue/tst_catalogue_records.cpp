@@ -1,4 +1,5 @@
 #include "CatalogueError.h"
+#include "JsonMutations.h"
 #include "Movie.h"
 #include "TvShow.h"
 
@@ -119,6 +120,66 @@ private slots:
         const TvShow fromMovieItem = TvShow::fromJson(parse(R"({"id": 5, "title": "Fargo"})"));
         QCOMPARE(fromMovieItem.name, QStringLiteral("Fargo"));
         QCOMPARE(fromMovieItem.originalName, QString());
+    }
+
+    // Every member and element of full detail replies, turned into every
+    // wrong kind in turn: the record is read with its defaults or refused
+    // with CatalogueError, and nothing else escapes.
+    void wrongTypesAnywhere_data()
+    {
+        QTest::addColumn<bool>("asMovie");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("film") << true << QByteArray(R"({
+            "adult": false, "backdrop_path": "/b.jpg", "belongs_to_collection": null, "budget": 0,
+            "genres": [{"id": 35, "name": "Komedie"}], "homepage": "", "id": 12103, "imdb_id": "tt0167116",
+            "original_language": "cs", "original_title": "Pelíšky", "overview": "Vánoce 1967.",
+            "popularity": 5.1, "poster_path": "/p.jpg", "release_date": "1999-04-01", "runtime": 116,
+            "spoken_languages": [{"iso_639_1": "cs", "name": "Český"}], "status": "Released",
+            "tagline": "", "title": "Pelíšky", "video": false, "vote_average": 8.04, "vote_count": 412,
+            "videos": {"results": [{"iso_639_1": "cs", "key": "abc", "name": "Trailer", "site": "YouTube",
+                                    "size": 1080, "type": "Trailer", "official": true}]},
+            "credits": {"cast": [{"id": 1, "name": "Jiří Kodet", "character": "Kraus", "profile_path": null,
+                                  "order": 0}],
+                        "crew": [{"id": 2, "name": "Jan Hřebejk", "job": "Director"}]}
+        })");
+        QTest::newRow("series") << false << QByteArray(R"({
+            "id": 19885, "name": "Sherlock", "original_name": "Sherlock", "first_air_date": "2010-07-25",
+            "last_air_date": "2017-01-15", "number_of_seasons": 4, "number_of_episodes": 13,
+            "vote_average": 8.5, "vote_count": 4000, "poster_path": "/s.jpg", "backdrop_path": null,
+            "overview": "Londýn.", "in_production": false, "origin_country": ["GB"],
+            "genres": [{"id": 80, "name": "Krimi"}],
+            "created_by": [{"id": 3, "name": "Mark Gatiss"}],
+            "networks": [{"id": 4, "name": "BBC One", "logo_path": "/n.png"}],
+            "seasons": [{"air_date": null, "episode_count": 2, "id": 5, "name": "Speciály", "overview": "",
+                         "poster_path": null, "season_number": 0},
+                        {"air_date": "2010-07-25", "episode_count": 3, "id": 6, "name": "Série 1",
+                         "overview": "", "poster_path": "/s1.jpg", "season_number": 1}],
+            "videos": {"results": []},
+            "credits": {"cast": [{"name": "Benedict Cumberbatch", "profile_path": "/c.jpg"}], "crew": []}
+        })");
+    }
+
+    void wrongTypesAnywhere()
+    {
+        QFETCH(bool, asMovie);
+        QFETCH(QByteArray, reply);
+        const QList<JsonMutations::Mutation> mutations = JsonMutations::all(parse(reply));
+        QVERIFY(mutations.size() > 100);
+        int refused = 0;
+        for (const JsonMutations::Mutation &m : mutations) {
+            try {
+                if (asMovie)
+                    Movie::fromJson(m.document.toObject());
+                else
+                    TvShow::fromJson(m.document.toObject());
+            } catch (const CatalogueError &) {
+                ++refused;
+            } catch (const std::exception &e) {
+                QFAIL(qPrintable(m.where + QStringLiteral(": ") + QString::fromUtf8(e.what())));
+            }
+        }
+        // Only the identity and the documented lists may refuse the record.
+        QVERIFY(refused > 0 && refused < mutations.size());
     }
 
     void malformed_data()

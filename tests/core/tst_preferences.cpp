@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // In writer mode (used by the crash test) this program rewrites a
 // preference file and a JSON document as fast as it can until killed.
@@ -25,6 +28,12 @@ static int runWriter(const QString &dir)
         AtomicFile::write(dir + QStringLiteral("/profiles.json"),
                           "[{\"id\":\"" + QByteArray::number(i) + "\",\"pad\":\"" + big + "\"}]");
     }
+}
+
+static QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 class PreferencesTest : public QObject
@@ -67,8 +76,53 @@ private Q_SLOTS:
         }
         PreferenceStore store(path);
         QVERIFY(store.keys().isEmpty());
-        const QStringList aside = QDir(QDir::tempPath()).entryList({QStringLiteral("prefs-corrupt.json.corrupt-*")});
+        const QStringList aside = QDir(QDir::tempPath()).entryList({QStringLiteral("prefs-corrupt.json.damaged-*")});
         QCOMPARE(aside.size(), 1);
+    }
+
+    // A disk that fills up mid-write (a file size limit in a child process,
+    // with SIGXFSZ ignored so that writes fail with EFBIG): every rewrite
+    // reports the failure and the previous file stays whole.
+    void writeThatDoesNotFitKeepsThePreviousFile()
+    {
+        const QString dir = QDir::tempPath() + QStringLiteral("/full");
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        const QString prefs = dir + QStringLiteral("/preferences.json");
+        const QString other = dir + QStringLiteral("/profiles.json");
+        {
+            PreferenceStore store(prefs);
+            QVERIFY(store.setString(QStringLiteral("name"), QStringLiteral("Pelíšky")));
+            QVERIFY(AtomicFile::write(other, "[{\"id\":\"a\"}]"));
+        }
+        const QByteArray prefsBefore = readAll(prefs);
+        const QByteArray otherBefore = readAll(other);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16 * 1024, 16 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const QByteArray big(256 * 1024, 'x');
+            PreferenceStore store(prefs);
+            int code = 0;
+            if (store.setString(QStringLiteral("name"), QString::fromLatin1(big)))
+                code |= 1; // reported success
+            if (store.getString(QStringLiteral("name")) != QStringLiteral("Pelíšky"))
+                code |= 2; // the value in memory no longer matches the file
+            QString error;
+            if (AtomicFile::write(other, big, &error) || error.isEmpty())
+                code |= 4;
+            _exit(code);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(readAll(prefs), prefsBefore);
+        QCOMPARE(readAll(other), otherBefore);
+        // No half-written temporary file is left beside them.
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList({QStringLiteral("preferences.json"), QStringLiteral("profiles.json")}));
     }
 
     void doublesKeepAFractionInJsonText()
@@ -98,7 +152,7 @@ private Q_SLOTS:
             writer.waitForFinished();
 
             PreferenceStore store(dir + QStringLiteral("/preferences.json"));
-            QVERIFY2(QDir(dir).entryList({QStringLiteral("preferences.json.corrupt-*")}).isEmpty(), "torn preference file");
+            QVERIFY2(QDir(dir).entryList({QStringLiteral("preferences.json.damaged-*")}).isEmpty(), "torn preference file");
             if (store.contains(QStringLiteral("counter")))
                 QVERIFY(store.getString(QStringLiteral("payload")).has_value());
             QFile profiles(dir + QStringLiteral("/profiles.json"));

@@ -21,7 +21,11 @@ private Q_SLOTS:
         QHash<QString, double> lastProgress;
         QSet<QString> watched;
         QRandomGenerator rng(QRandomGenerator::global()->generate());
-        const int rounds = 8;
+        // bench/history-kills runs many more rounds than CTest's 8.
+        const int rounds = qEnvironmentVariableIntValue("LUMOVKA_KILL_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("LUMOVKA_KILL_ROUNDS")
+                               : 8;
+        int checked = 0;
         for (int round = 1; round <= rounds; ++round) {
             QProcess writer;
             writer.setProgram(QStringLiteral(HISTORY_CRASH_WRITER));
@@ -68,8 +72,11 @@ private Q_SLOTS:
                 QVERIFY2(item && item->status == WatchedStatus::Watched, qPrintable(id));
                 QVERIFY2(queuedWatched.contains(id), qPrintable("queued change lost: " + id));
             }
+            checked += int(lastProgress.size() + watched.size());
             db.close();
         }
+        qInfo("killed %d times; %d record checks, %d distinct records, none lost", rounds, checked,
+              int(lastProgress.size() + watched.size()));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "DashboardController.h"
 #include "FriendsFeed.h"
 #include "HomeMappers.h"
+#include "JsonMutations.h"
 #include "UpNextController.h"
 
 #include <QJsonDocument>
@@ -66,6 +67,41 @@ private slots:
         const auto kind = movies ? HomeMappers::TitleKind::Movies : HomeMappers::TitleKind::Shows;
         const QList<PosterItem> items = HomeMappers::mapTitles(QJsonDocument::fromJson(json).array(), kind);
         QCOMPARE(ids(items), expected);
+    }
+
+    // Real Trakt replies (history, watchlist with images, a personal list and
+    // its entries) with every member turned into every wrong kind: each maps
+    // without a crash or an exception.
+    void traktRepliesWithWrongTypes()
+    {
+        const QByteArray history = R"([
+            {"id": 1, "watched_at": "2026-01-02T20:00:00.000Z", "action": "watch", "type": "movie",
+             "movie": {"title": "Počátek", "year": 2010,
+                       "ids": {"trakt": 16662, "slug": "inception-2010", "imdb": "tt1375666", "tmdb": 27205},
+                       "images": {"poster": {"full": "https:\/\/img.example/p.jpg"}}}},
+            {"id": 2, "watched_at": "2026-01-03T20:00:00.000Z", "action": "watch", "type": "episode",
+             "episode": {"season": 1, "number": 1, "title": "Secrets", "ids": {"trakt": 5, "tmdb": 1}},
+             "show": {"title": "Dark", "year": 2017, "ids": {"trakt": 7, "slug": "dark", "tmdb": 70523},
+                      "images": {"poster": {"full": "https:\/\/img.example/d.jpg"}}}}])";
+        const QByteArray lists = R"([
+            {"name": "Oblíbené", "description": "", "privacy": "private", "item_count": 2,
+             "ids": {"trakt": 9, "slug": "oblibene"}}])";
+        const QByteArray entries = R"([
+            {"rank": 1, "id": 11, "listed_at": "2026-01-01T00:00:00.000Z", "type": "movie",
+             "movie": {"title": "Kolja", "year": 1996, "ids": {"trakt": 3, "tmdb": 10}}},
+            {"rank": 2, "id": 12, "listed_at": "2026-01-01T00:00:00.000Z", "type": "show",
+             "show": {"title": "Dark", "year": 2017, "ids": {"trakt": 7, "tmdb": 70523}}}])";
+        int mapped = 0;
+        for (const auto &m : JsonMutations::all(QJsonDocument::fromJson(history).array())) {
+            for (const auto kind : {HomeMappers::TitleKind::Movies, HomeMappers::TitleKind::Shows})
+                mapped += int(HomeMappers::mapTitles(m.document.toArray(), kind).size());
+        }
+        for (const auto &m : JsonMutations::all(QJsonDocument::fromJson(lists).array()))
+            for (const QJsonValue &list : m.document.toArray())
+                HomeMappers::listIdentifier(list.toObject());
+        for (const auto &m : JsonMutations::all(QJsonDocument::fromJson(entries).array()))
+            mapped += int(HomeMappers::mapListEntries(m.document.toArray()).size());
+        QVERIFY(mapped > 0);
     }
 
     void titleMapperFields()

@@ -225,6 +225,16 @@ void TestLiveTvGuide::brokenInput_data()
     QTest::newRow("endless start tag") << gzip("<tv><programme title='" + QByteArray(8 << 20, 'a')) << true
                                        << "start tag longer than";
     QTest::newRow("deep nesting") << QByteArray("<tv>" + QByteArray("<a>").repeated(300)) << false << "nested deeper";
+    // Entities declared in the document are never expanded: a billion laughs
+    // and a reference to a local file both end at the first use.
+    QByteArray laughs = "<!DOCTYPE tv [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10)).toUtf8();
+    QTest::newRow("billion laughs") << QByteArray(laughs + "]>" + programme + "<title>&l9;</title></programme></tv>")
+                                    << false << "undefined entity &l9;";
+    QTest::newRow("external entity") << QByteArray("<!DOCTYPE tv [<!ENTITY f SYSTEM \"file:///etc/passwd\">]>" + programme
+                                                   + "<title>&f;</title></programme></tv>")
+                                     << false << "undefined entity &f;";
 }
 
 void TestLiveTvGuide::brokenInput()
@@ -255,7 +265,7 @@ void TestLiveTvGuide::schemaCreateAndUpgrade()
     const QString garbage = writeFile("garbage.db", QByteArray(4096, 'x'));
     LiveTvService service(m_settings.get());
     QVERIFY(service.openDatabase(garbage));
-    QVERIFY(QFile::exists(garbage + ".broken"));
+    QCOMPARE(QDir(m_dir->path()).entryList({"garbage.db.damaged-*"}).size(), 1);
     QCOMPARE(QCoro::waitFor(service.getProgramsForRange("x", QDateTime::currentDateTime(),
                                                         QDateTime::currentDateTime())).size(), 0);
     QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);

@@ -210,6 +210,42 @@ private slots:
 
     }
 
+    // Hostile search replies: entities declared by the reply itself (a
+    // billion laughs, a local file) are never expanded into names, markup
+    // inside a name stays text, and a 100 kB name comes through whole.
+    void hostileWebshareReplies_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("firstName");
+        QString laughs = QStringLiteral("<!DOCTYPE r [<!ENTITY l0 \"ha\">");
+        for (int i = 1; i < 10; ++i)
+            laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+        const QString file = QStringLiteral("<file><ident>a</ident><name>%1</name><size>1</size></file>");
+        QTest::newRow("billion laughs") << laughs + "]><response><status>OK</status>" + file.arg("&l9;") + "</response>"
+                                        << "";
+        QTest::newRow("local file entity")
+            << "<!DOCTYPE r [<!ENTITY f SYSTEM \"file:///etc/passwd\">]><response>" + file.arg("&f;") + "</response>"
+            << "";
+        QTest::newRow("script in a name")
+            << "<response>" + file.arg("<script>alert(1)</script>Film.mkv") + "</response>" << "alert(1)Film.mkv";
+        QTest::newRow("unclosed markup")
+            << "<response>" + file.arg("Film.mkv") + "<file><ident>b</ident><name><b>Kolja" << "Film.mkv";
+        const QString longName = QString(100 * 1024, QLatin1Char('x')) + QStringLiteral(".mkv");
+        QTest::newRow("100 kB name") << "<response>" + file.arg(longName) + "</response>" << longName;
+    }
+
+    void hostileWebshareReplies()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, firstName);
+        const QList<RawStreamItem> items = WebshareProvider::parseSearchReply(xml);
+        QCOMPARE(items.isEmpty() ? QString() : items.first().name, firstName);
+        for (const RawStreamItem &item : items) {
+            QVERIFY(!item.name.contains(QLatin1String("root:")));
+            QVERIFY(!item.name.contains(QLatin1String("hahaha")));
+        }
+    }
+
     void prehrajtoVideoPage_data()
     {
         QTest::addColumn<QString>("html");

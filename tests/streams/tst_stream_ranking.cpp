@@ -238,6 +238,39 @@ private slots:
         QCOMPARE(names(out), QStringList{"F.1080p.DV.CZ.mkv"});
     }
 
+    // Release names of 100 kB built from the pieces the taggers look for:
+    // each is tagged and ranked (a regular expression that backtracks on
+    // such input would hold the test until its time-out).
+    void hundredKilobyteNames_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::newRow("resolutions") << "1080p.";
+        QTest::newRow("languages") << "CZ.SK.EN.";
+        QTest::newRow("episode marks") << "S01E01.";
+        QTest::newRow("brackets") << "([";
+        QTest::newRow("spaces") << "a ";
+        QTest::newRow("diacritics") << "Pelíšky ";
+        QTest::newRow("dots") << ".";
+        QTest::newRow("digits") << "1999";
+    }
+
+    void hundredKilobyteNames()
+    {
+        QFETCH(QString, piece);
+        QString name;
+        while (name.size() < 100 * 1024)
+            name += piece;
+        name += QStringLiteral(".mkv");
+        MediaTagParser::parseUncached(name);
+        RawStreamItem item;
+        item.name = name;
+        item.sizeBytes = 1'500'000'000;
+        item.link = QStringLiteral("webshare://x");
+        item.sourceId = QStringLiteral("webshare");
+        const QList<StreamInfo> ranked = StreamProcessingService::process({item, item});
+        QCOMPARE(ranked.size(), 2);
+    }
+
     void preferenceFilter()
     {
         CustomFilterOptions res;
