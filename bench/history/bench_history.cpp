@@ -162,7 +162,9 @@ int main(int argc, char **argv)
     QProcess sandbox;
     const QString envFile = dir.filePath("sandbox.env");
     sandbox.start(QStringLiteral(LUMOVKA_SANDBOX_BIN), {"--env-file", envFile, "--media-dir", dir.filePath("media")});
-    for (int i = 0; i < 300 && !QFileInfo(envFile).size(); ++i)
+    // A fresh media directory makes the sandbox generate its clips first,
+    // which takes a while on a busy machine.
+    for (int i = 0; i < 3000 && !QFileInfo(envFile).size(); ++i)
         QThread::msleep(100);
     QFile env(envFile);
     if (!env.open(QIODevice::ReadOnly))
