@@ -162,7 +162,9 @@ int main(int argc, char **argv)
     QProcess sandbox;
     const QString envFile = dir.filePath("sandbox.env");
     sandbox.start(QStringLiteral(LUMOVKA_SANDBOX_BIN), {"--env-file", envFile, "--media-dir", dir.filePath("media")});
-    for (int i = 0; i < 300 && !QFileInfo(envFile).size(); ++i)
+    // A fresh media directory makes the sandbox generate its clips first,
+    // which takes a while on a busy machine.
+    for (int i = 0; i < 3000 && !QFileInfo(envFile).size(); ++i)
         QThread::msleep(100);
     QFile env(envFile);
     if (!env.open(QIODevice::ReadOnly))
@@ -198,14 +200,45 @@ int main(int argc, char **argv)
               .arg(result.importedEpisodes)
               .arg((result.importedMovies + result.importedEpisodes) * 1000.0 / std::max<qint64>(wall, 1), 0, 'f', 0));
     print(QStringLiteral("  Trakt collections (paged): %1 ms").arg(timings.traktFetchMs));
-    print(QStringLiteral("  episode id lookups: %1 ms summed over 4 workers, %2 lookups, %3 ms each")
+    print(QStringLiteral("  episode id lookups: %1 ms summed over 4 workers (%2 Trakt season lists, %3 TMDB seasons)")
               .arg(timings.episodeLookupMs)
-              .arg(timings.episodeLookups)
-              .arg(timings.episodeLookups ? double(timings.episodeLookupMs) / timings.episodeLookups : 0.0, 0, 'f', 2));
+              .arg(timings.showSeasonRequests)
+              .arg(timings.tmdbSeasonRequests));
     print(QStringLiteral("  database reads and writes: %1 ms summed").arg(timings.databaseMs));
     print(QStringLiteral("  floor set by the 120 ms pauses: %1 ms (%2 % of the wall time)")
               .arg(timings.pauseMs)
               .arg(100.0 * timings.pauseMs / std::max<qint64>(wall, 1), 0, 'f', 0));
+    // What Trakt saw: authenticated GETs of the run, and the most of them in
+    // any 5-minute window (Trakt allows 1,000 per user).
+    const Http::Reply log = run(Http::send(Http::Method::Get,
+                                           QNetworkRequest(QUrl(sandboxBase + "/admin/requests?path=%5E/trakt/")), {}));
+    QList<qint64> gets;
+    for (const QJsonValue &v : QJsonDocument::fromJson(log.body).array()) {
+        const QJsonObject entry = v.toObject();
+        if (entry.value("method").toString() == QLatin1String("GET"))
+            gets << QDateTime::fromString(entry.value("time").toString(), Qt::ISODateWithMs).toMSecsSinceEpoch();
+    }
+    const Http::Reply state =
+        run(Http::send(Http::Method::Get, QNetworkRequest(QUrl(sandboxBase + "/admin/trakt/state")), {}));
+    const int limited = QJsonDocument::fromJson(state.body).object().value("gets_limited").toInt();
+    std::sort(gets.begin(), gets.end());
+    qsizetype busiest = 0;
+    for (qsizetype i = 0, j = 0; i < gets.size(); ++i) {
+        while (gets.at(i) - gets.at(j) >= 300000)
+            ++j;
+        busiest = std::max(busiest, i - j + 1);
+    }
+    print(QStringLiteral("  Trakt GET requests: %1 (%2 answered 429), at most %3 in any 5 minutes")
+              .arg(gets.size())
+              .arg(limited)
+              .arg(busiest));
+    const bool complete = result.success && result.importedMovies == 2000 && result.importedEpisodes == 6000;
+    print(QStringLiteral("FIGURE\tTrakt first import, large account\t%1\ts\t-\t-\t<= 60 s\t%2")
+              .arg(wall / 1000.0, 0, 'f', 1)
+              .arg(complete && wall <= 60000 ? "ok" : "ABOVE"));
+    print(QStringLiteral("FIGURE\tTrakt import GETs in any 5 minutes\t%1\trequests\t-\t-\t<= 1000\t%2")
+              .arg(busiest)
+              .arg(busiest <= 1000 ? "ok" : "ABOVE"));
     sandbox.terminate();
     sandbox.waitForFinished(5000);
     return result.success ? 0 : 1;

@@ -112,6 +112,10 @@ int main(int argc, char **argv)
     out(QStringLiteral("reference (re-parse in every comparison, %1 kept): median %2 ms")
             .arg(keptRef).arg(r, 0, 'f', 3));
     out(QStringLiteral("ratio reference / filterAndSort: %1x  (goal: under 2 ms for 600 hits)").arg(r / m, 0, 'f', 1));
+    out(QStringLiteral("FIGURE\tstream ranking, 600 hits\t%1\tms\tre-parse in every comparison\t%2\t< 2 ms\t%3")
+            .arg(m, 0, 'f', 3)
+            .arg(r, 0, 'f', 3)
+            .arg(m < 2.0 ? "ok" : "ABOVE"));
 
     // Tag parsing throughput.
     QStringList names;
@@ -146,5 +150,8 @@ int main(int argc, char **argv)
     out(QStringLiteral("tag parsing, %1 names: %2 names/s (%3 us/name); remembered names: %4 names/s (ratio %5x)")
             .arg(names.size()).arg(uncached, 0, 'f', 0).arg(1e6 / uncached, 0, 'f', 1).arg(cached, 0, 'f', 0)
             .arg(cached / uncached, 0, 'f', 1));
+    out(QStringLiteral("FIGURE\ttag parsing per release name\t%1\tus\tremembered name\t%2\t-\tn/a")
+            .arg(1e6 / uncached, 0, 'f', 2)
+            .arg(1e6 / cached, 0, 'f', 2));
     return 0;
 }

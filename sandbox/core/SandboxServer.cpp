@@ -1,5 +1,6 @@
 #include "SandboxServer.h"
 
+#include <QDateTime>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
@@ -216,7 +217,8 @@ bool SandboxServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
                                  {QStringLiteral("query"), req.query.toString(QUrl::FullyDecoded)},
                                  {QStringLiteral("headers"), headerLog},
                                  {QStringLiteral("headerOrder"), headerOrder},
-                                 {QStringLiteral("body"), QString::fromUtf8(req.body)}});
+                                 {QStringLiteral("body"), QString::fromUtf8(req.body)},
+                                 {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
 
         for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
             if (it->remaining <= 0 || !it->pattern.match(req.path).hasMatch())

@@ -23,7 +23,8 @@ const QString kClientSecret = QStringLiteral("9f8e7d6c5b4a39281706f5e4d3c2b1a09f
 const QString kDemoUser = QStringLiteral("jana_novakova");
 // The application's registered redirect address (device-flow applications).
 const QString kRedirectUri = QStringLiteral("urn:ietf:wg:oauth:2.0:oob");
-// Authenticated GET requests allowed per access token and window.
+// Authenticated GET requests Trakt allows one user per window (an admin call
+// may change both for a test).
 constexpr int kGetLimit = 1000;
 constexpr qint64 kGetWindowMs = 5 * 60 * 1000;
 // A free account's limits: personal lists, and items per list or watchlist.
@@ -77,7 +78,10 @@ struct State
     QString rateLimitPath;
     int pageCap = 0;                        // > 0: at most this many items per page
     QString verificationUrl;                // non-empty: the device code reply names it
-    QHash<QString, QList<qint64>> getTimes; // access token -> times of its recent GETs
+    int getLimit = kGetLimit;
+    qint64 getWindowMs = kGetWindowMs;
+    QHash<QString, QList<qint64>> getTimes; // user -> times of their recent GETs, whatever the token
+    int getsLimited = 0;                    // GETs answered 429 for the limit
     QHash<QString, qint64> lastScrobble;    // "user/kind/trakt id" -> time of its last play by scrobble
     QJsonArray scrobbles;
     QJsonArray histories;
@@ -96,7 +100,10 @@ struct State
         rateLimitPath.clear();
         pageCap = 0;
         verificationUrl.clear();
+        getLimit = kGetLimit;
+        getWindowMs = kGetWindowMs;
         getTimes.clear();
+        getsLimited = 0;
         lastScrobble.clear();
         scrobbles = {};
         histories = {};
@@ -229,23 +236,41 @@ private:
                             if (!s().accessTokens.contains(token) || s().expiredTokens.contains(token))
                                 return error(401, QStringLiteral("invalid_token"));
                             if (req.method == "GET") {
-                                QList<qint64> &times = s().getTimes[token];
-                                const qint64 now = QDateTime::currentMSecsSinceEpoch();
-                                while (!times.isEmpty() && times.first() <= now - kGetWindowMs)
-                                    times.removeFirst();
-                                if (times.size() >= kGetLimit) {
-                                    SandboxResponse r = error(429, QStringLiteral("Rate Limit Exceeded"));
-                                    const qint64 wait = (times.first() + kGetWindowMs - now + 999) / 1000;
-                                    r.headers.append({"Retry-After", QByteArray::number(std::max<qint64>(1, wait))});
-                                    return r;
-                                }
-                                times.append(now);
+                                if (std::optional<SandboxResponse> limited = countGet(s().accessTokens.value(token)))
+                                    return *limited;
                             }
                             TraktData::Account *account = s().store.account(s().accessTokens.value(token));
                             if (!account)
                                 return error(401, QStringLiteral("invalid_token"));
                             return handler(req, *account);
                         });
+    }
+
+    // One authenticated GET of a user against Trakt's limit: none while the
+    // user is within it, otherwise the 429 Trakt sends, saying (in whole
+    // seconds) when the oldest request of the window leaves it.
+    std::optional<SandboxResponse> countGet(const QString &user)
+    {
+        QList<qint64> &times = s().getTimes[user];
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        while (!times.isEmpty() && times.first() <= now - s().getWindowMs)
+            times.removeFirst();
+        if (times.size() < s().getLimit) {
+            times.append(now);
+            return std::nullopt;
+        }
+        ++s().getsLimited;
+        const qint64 until = times.isEmpty() ? now + s().getWindowMs : times.first() + s().getWindowMs;
+        SandboxResponse r = error(429, QStringLiteral("Rate Limit Exceeded"));
+        r.headers.append({"Retry-After", QByteArray::number(std::max<qint64>(1, (until - now + 999) / 1000))});
+        const QJsonObject limit{{QStringLiteral("name"), QStringLiteral("AUTHED_API_GET_LIMIT")},
+                                {QStringLiteral("period"), s().getWindowMs / 1000},
+                                {QStringLiteral("limit"), s().getLimit},
+                                {QStringLiteral("remaining"), 0},
+                                {QStringLiteral("until"),
+                                 QDateTime::fromMSecsSinceEpoch(until, Qt::UTC).toString(Qt::ISODate)}};
+        r.headers.append({"X-Ratelimit", QJsonDocument(limit).toJson(QJsonDocument::Compact)});
+        return r;
     }
 
     void installOAuth()
@@ -416,6 +441,15 @@ private:
             s().rateLimitPath = o.value(QStringLiteral("path")).toString();
             return ok();
         });
+        // The authenticated GET limit per user: {"limit", "window_seconds"};
+        // a reset restores Trakt's 1,000 per 5 minutes.
+        m_server->route("POST", QStringLiteral("/admin/trakt/get-limit"), [this, ok](const SandboxRequest &req) {
+            const QJsonObject o = req.json().toObject();
+            s().getLimit = std::max(0, o.value(QStringLiteral("limit")).toInt(kGetLimit));
+            s().getWindowMs = std::max(1, o.value(QStringLiteral("window_seconds")).toInt(int(kGetWindowMs / 1000))) * 1000LL;
+            s().getTimes.clear();
+            return ok();
+        });
         m_server->route("POST", QStringLiteral("/admin/trakt/device-settings"), [this, ok](const SandboxRequest &req) {
             const QJsonObject o = req.json().toObject();
             s().deviceInterval = o.value(QStringLiteral("interval")).toInt(s().deviceInterval);
@@ -439,7 +473,8 @@ private:
                                          {QStringLiteral("used"), it->used}});
             return SandboxResponse::json(QJsonObject{{QStringLiteral("device_codes"), codes},
                                                      {QStringLiteral("access_tokens"), int(s().accessTokens.size())},
-                                                     {QStringLiteral("refresh_tokens"), int(s().refreshTokens.size())}});
+                                                     {QStringLiteral("refresh_tokens"), int(s().refreshTokens.size())},
+                                                     {QStringLiteral("gets_limited"), s().getsLimited}});
         });
         m_server->route("GET", QStringLiteral("/admin/trakt/received"), [this](const SandboxRequest &) {
             return SandboxResponse::json(QJsonObject{{QStringLiteral("scrobble"), s().scrobbles},
@@ -877,6 +912,31 @@ private:
         api("GET", QStringLiteral("/shows/([^/]+)"), [this](const SandboxRequest &req, Account &) {
             const TraktData::Show *show = s().store.showByKey(req.match.captured(1));
             return show ? SandboxResponse::json(showJson(*show)) : error(404, QStringLiteral("show not found"));
+        }, true);
+        // A show's seasons, specials (season 0) first; with
+        // extended=episodes each carries its episodes and their ids.
+        api("GET", QStringLiteral("/shows/([^/]+)/seasons"), [this](const SandboxRequest &req, Account &) {
+            const TraktData::Show *show = s().store.showByKey(req.match.captured(1));
+            if (!show)
+                return error(404, QStringLiteral("show not found"));
+            const bool episodes =
+                req.queryValue(QStringLiteral("extended")).split(QLatin1Char(',')).contains(QStringLiteral("episodes"));
+            QJsonArray out;
+            for (auto it = show->seasons.cbegin(); it != show->seasons.cend(); ++it) {
+                QJsonObject season{{QStringLiteral("number"), it.key()},
+                                   {QStringLiteral("ids"), QJsonObject{{QStringLiteral("trakt"), show->trakt * 100 + it.key()},
+                                                                       {QStringLiteral("tvdb"), QJsonValue()},
+                                                                       {QStringLiteral("tmdb"), QJsonValue()},
+                                                                       {QStringLiteral("tvrage"), QJsonValue()}}}};
+                if (episodes) {
+                    QJsonArray list;
+                    for (int number = 1; number <= it.value(); ++number)
+                        list.append(show->episodeJson(it.key(), number));
+                    season.insert(QStringLiteral("episodes"), list);
+                }
+                out.append(season);
+            }
+            return SandboxResponse::json(out);
         }, true);
         api("GET", QStringLiteral("/shows/([^/]+)/seasons/(\\d+)/episodes/(\\d+)"), [this](const SandboxRequest &req, Account &) {
             const TraktData::Show *show = s().store.showByKey(req.match.captured(1));

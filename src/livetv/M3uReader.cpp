@@ -22,26 +22,13 @@ bool isKeyChar(QChar c)
     return !isBlankChar(c) && c != u'=' && c != u'"' && c != u',' && c != u'\n';
 }
 
-QString nonEmpty(const QHash<QString, QString> &attrs, const QString &key, bool *found)
+// Walks the text after "#EXTINF:": calls onAttribute(key, value) for every
+// attribute in order (a later one of the same key overrides an earlier one)
+// and gives the title, none when there is no comma outside quotes. Views
+// only: the caller copies what it keeps.
+template <typename OnAttribute>
+std::optional<QStringView> scanInfoLine(QStringView s, OnAttribute onAttribute)
 {
-    const auto it = attrs.constFind(key);
-    *found = it != attrs.cend() && !it->isEmpty();
-    return *found ? *it : QString();
-}
-
-std::optional<QString> attribute(const QHash<QString, QString> &attrs, const QString &key)
-{
-    const auto it = attrs.constFind(key);
-    if (it == attrs.cend())
-        return std::nullopt;
-    return *it;
-}
-
-} // namespace
-
-M3uReader::EntryInfo M3uReader::parseInfoLine(QStringView s)
-{
-    EntryInfo info;
     const qsizetype n = s.size();
     bool inQuote = false;
     qsizetype i = 0;
@@ -53,13 +40,13 @@ M3uReader::EntryInfo M3uReader::parseInfoLine(QStringView s)
             continue;
         }
         if (inQuote) {
-            ++i;
+            // Straight to the closing quote.
+            const qsizetype close = s.indexOf(u'"', i);
+            i = close < 0 ? n : close;
             continue;
         }
-        if (c == u',') {
-            info.title = s.mid(i + 1).toString();
-            break;
-        }
+        if (c == u',')
+            return s.mid(i + 1);
         if (isBlankChar(c)) {
             // White space, key, '=', '"', value, '"'.
             qsizetype k = i + 1;
@@ -69,8 +56,7 @@ M3uReader::EntryInfo M3uReader::parseInfoLine(QStringView s)
                 const qsizetype valueStart = k + 2;
                 const qsizetype close = s.indexOf(u'"', valueStart);
                 if (close >= 0) {
-                    info.attributes.insert(s.mid(i + 1, k - i - 1).toString(),
-                                           s.mid(valueStart, close - valueStart).toString());
+                    onAttribute(s.mid(i + 1, k - i - 1), s.mid(valueStart, close - valueStart));
                     i = close + 1;
                     continue;
                 }
@@ -78,6 +64,19 @@ M3uReader::EntryInfo M3uReader::parseInfoLine(QStringView s)
         }
         ++i;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+M3uReader::EntryInfo M3uReader::parseInfoLine(QStringView s)
+{
+    EntryInfo info;
+    const std::optional<QStringView> title = scanInfoLine(s, [&](QStringView key, QStringView value) {
+        info.attributes.insert(key.toString(), value.toString());
+    });
+    if (title)
+        info.title = title->toString();
     return info;
 }
 
@@ -86,9 +85,15 @@ std::optional<QList<LiveChannel>> M3uReader::parse(QStringView text)
     if (text.startsWith(QChar(0xFEFF)))
         text = text.mid(1);
 
+    // Only the attributes a channel keeps are looked at; the text of an
+    // entry is copied once, when its address line completes it.
+    struct Entry
+    {
+        std::optional<QStringView> title, logo, group, tvgId, tvgName;
+    };
     QList<LiveChannel> channels;
     bool headerSeen = false;
-    std::optional<EntryInfo> pending;
+    std::optional<Entry> pending;
     const qsizetype n = text.size();
     qsizetype pos = 0;
     while (pos < n) {
@@ -111,14 +116,26 @@ std::optional<QList<LiveChannel>> M3uReader::parse(QStringView text)
         if (body.startsWith(u"#EXTINF")) {
             // A previous entry without an address is dropped here.
             const qsizetype colon = body.indexOf(u':');
-            pending = parseInfoLine(colon >= 0 ? body.mid(colon + 1) : QStringView());
+            Entry entry;
+            entry.title = scanInfoLine(colon >= 0 ? body.mid(colon + 1) : QStringView(),
+                                       [&entry](QStringView key, QStringView value) {
+                                           if (key == u"tvg-logo")
+                                               entry.logo = value;
+                                           else if (key == u"group-title")
+                                               entry.group = value;
+                                           else if (key == u"tvg-id")
+                                               entry.tvgId = value;
+                                           else if (key == u"tvg-name")
+                                               entry.tvgName = value;
+                                       });
+            pending = entry;
             continue;
         }
         if (body.startsWith(u'#'))
             continue; // #EXTVLCOPT, #EXTGRP, #KODIPROP, comments, a repeated header
         if (!pending)
             continue; // an address without an entry
-        EntryInfo entry = std::move(*pending);
+        const Entry entry = *pending;
         pending.reset();
         if (!entry.title || entry.title->trimmed().isEmpty())
             continue;
@@ -126,14 +143,16 @@ std::optional<QList<LiveChannel>> M3uReader::parse(QStringView text)
         LiveChannel ch;
         ch.id = address;
         ch.url = address;
-        ch.name = *entry.title;
-        ch.logo = attribute(entry.attributes, QStringLiteral("tvg-logo"));
-        ch.group = attribute(entry.attributes, QStringLiteral("group-title"));
-        bool found = false;
-        ch.epgId = nonEmpty(entry.attributes, QStringLiteral("tvg-id"), &found);
-        if (!found)
-            ch.epgId = nonEmpty(entry.attributes, QStringLiteral("tvg-name"), &found);
-        if (!found)
+        ch.name = entry.title->toString();
+        if (entry.logo)
+            ch.logo = entry.logo->toString();
+        if (entry.group)
+            ch.group = entry.group->toString();
+        if (entry.tvgId && !entry.tvgId->isEmpty())
+            ch.epgId = entry.tvgId->toString();
+        else if (entry.tvgName && !entry.tvgName->isEmpty())
+            ch.epgId = entry.tvgName->toString();
+        else
             ch.epgId = ch.name;
         channels.append(std::move(ch));
     }

@@ -677,6 +677,20 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::getEpisodeIds(int episodeN
     co_return ids.toObject();
 }
 
+QCoro::Task<std::optional<QJsonArray>> TraktService::getShowSeasons(qint64 showTraktId)
+{
+    if (!isAuthenticated())
+        co_return std::nullopt;
+    const Response r =
+        co_await authorizedRequest("GET", QStringLiteral("/shows/%1/seasons?extended=episodes").arg(showTraktId));
+    const QJsonValue seasons = r.status == 200 ? decode(r.body) : QJsonValue();
+    if (!seasons.isArray()) {
+        log(QStringLiteral("getShowSeasons failed: %1 for show %2").arg(r.status).arg(showTraktId));
+        co_return std::nullopt;
+    }
+    co_return seasons.toArray();
+}
+
 QCoro::Task<std::optional<QJsonObject>> TraktService::getUserProfile()
 {
     if (const std::optional<QJsonValue> cached = ownedCacheEntry(QString::fromLatin1(kProfileKey));

@@ -114,6 +114,10 @@ public:
     QCoro::Task<std::optional<QJsonObject>> getEpisodeIds(int episodeNumber, int seasonNumber,
                                                           std::optional<qint64> showTmdbId,
                                                           std::optional<qint64> showTraktId);
+    // A show's seasons with their episodes and the episodes' own ids, in one
+    // request: [{"number", "ids", "episodes": [{"season", "number", "title",
+    // "ids"}]}]; none when Trakt does not answer with a list.
+    QCoro::Task<std::optional<QJsonArray>> getShowSeasons(qint64 showTraktId);
     QCoro::Task<std::optional<QJsonObject>> getUserProfileByUsername(QString username);
     QCoro::Task<QJsonArray> getFriends();
     QCoro::Task<std::optional<QJsonArray>> getUserHistoryByUsername(QString username);

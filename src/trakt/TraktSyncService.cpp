@@ -136,6 +136,8 @@ QCoro::Task<TraktSyncResult> TraktSyncService::importFromTrakt()
     m_inProgress = true;
     m_counts = {};
     m_timings = {};
+    m_showEpisodeIds.clear();
+    m_tmdbSeasons.clear();
     QElapsedTimer total;
     total.start();
     log(QStringLiteral("Starting import from Trakt..."));
@@ -162,14 +164,17 @@ QCoro::Task<TraktSyncResult> TraktSyncService::importFromTrakt()
         result = TraktSyncResult{false, QStringLiteral("Import failed: ") + QString::fromUtf8(e.what()), 0, 0, 0, 0, 0};
     }
     m_timings.totalMs = total.elapsed();
-    log(QStringLiteral("Import timings: total %1 ms, Trakt collections %2 ms, episode id lookups %3 ms (%4), "
-                       "database %5 ms, pauses %6 ms")
+    log(QStringLiteral("Import timings: total %1 ms, Trakt collections %2 ms, episode id lookups %3 ms (%4 Trakt "
+                       "season lists, %5 TMDB seasons), database %6 ms, pauses %7 ms")
             .arg(m_timings.totalMs)
             .arg(m_timings.traktFetchMs)
             .arg(m_timings.episodeLookupMs)
-            .arg(m_timings.episodeLookups)
+            .arg(m_timings.showSeasonRequests)
+            .arg(m_timings.tmdbSeasonRequests)
             .arg(m_timings.databaseMs)
             .arg(m_timings.pauseMs));
+    m_showEpisodeIds.clear();
+    m_tmdbSeasons.clear();
     m_progress.reset();
     m_inProgress = false;
     Q_EMIT progressChanged();
@@ -232,48 +237,57 @@ QCoro::Task<void> TraktSyncService::runImport()
                                      .toStdString());
     log(QStringLiteral("Found %1 watched shows on Trakt").arg(shows.size()));
     publishImport(QStringLiteral("import_episodes"));
-    for (const QJsonValue &value : std::as_const(shows)) {
-        try {
-            const QJsonObject element = value.toObject();
-            const QJsonValue showValue = element.value(QStringLiteral("show"));
-            const QJsonValue seasonsValue = element.value(QStringLiteral("seasons"));
-            if (!showValue.isObject() || !seasonsValue.isArray())
-                continue;
-            const QJsonObject show = showValue.toObject();
-            const QJsonObject showIds = show.value(QStringLiteral("ids")).toObject();
-            const std::optional<qint64> showTmdb = TraktIds(showIds).tmdb();
-            if (!showTmdb) {
-                ++m_counts.skipped;
-                continue;
-            }
-            const qint64 showTmdbId = *showTmdb;
-            const QString showTitle = has(show, "title") ? show.value(QStringLiteral("title")).toString()
-                                                         : QStringLiteral("Unknown Show");
-            for (const QJsonValue &seasonValue : seasonsValue.toArray()) {
-                const QJsonObject season = seasonValue.toObject();
-                if (!has(season, "number") || !season.value(QStringLiteral("episodes")).isArray())
-                    continue;
-                const int seasonNumber = season.value(QStringLiteral("number")).toInt();
-                const QJsonArray seasonEpisodes = season.value(QStringLiteral("episodes")).toArray();
-                m_timings.pauseMs += (seasonEpisodes.size() + kWorkers - 1) / kWorkers * kPause.count();
-                // Built outside the co_await: GCC 12 destroys a lambda
-                // temporary of a co_await operand twice.
-                const Action action = [this, seasonNumber, showTmdbId, showTitle, showIds](QJsonValue episode) {
-                    return importEpisode(episode, seasonNumber, showTmdbId, showTitle, showIds);
-                };
-                QCoro::Task<void> pool = forEachConcurrent(seasonEpisodes, action);
-                co_await pool;
-            }
-        } catch (const std::exception &e) {
-            log(QStringLiteral("Error importing show: ") + QString::fromUtf8(e.what()));
-            ++m_counts.skipped;
-            publishImport(QStringLiteral("import_episodes"));
-        }
-    }
+    // Shows go through the worker pool, each show's episodes one after
+    // another: the episode ids of a show come from one season list.
+    m_timings.pauseMs += (shows.size() + kWorkers - 1) / kWorkers * kPause.count();
+    const Action showAction = [this](QJsonValue element) { return importShow(element); };
+    QCoro::Task<void> showPool = forEachConcurrent(shows, showAction);
+    co_await showPool;
 
     // 3. Paused playback positions.
     publishImport(QStringLiteral("import_progress"));
     co_await importPlaybackProgress();
+}
+
+QCoro::Task<void> TraktSyncService::importShow(QJsonValue value)
+{
+    try {
+        const QJsonObject element = value.toObject();
+        const QJsonValue showValue = element.value(QStringLiteral("show"));
+        const QJsonValue seasonsValue = element.value(QStringLiteral("seasons"));
+        if (!showValue.isObject() || !seasonsValue.isArray())
+            co_return;
+        const QJsonObject show = showValue.toObject();
+        const QJsonObject showIds = show.value(QStringLiteral("ids")).toObject();
+        const std::optional<qint64> showTmdb = TraktIds(showIds).tmdb();
+        if (!showTmdb) {
+            ++m_counts.skipped;
+            co_return;
+        }
+        const qint64 showTmdbId = *showTmdb;
+        const QString showTitle = has(show, "title") ? show.value(QStringLiteral("title")).toString()
+                                                     : QStringLiteral("Unknown Show");
+        const QJsonArray seasons = seasonsValue.toArray();
+        for (const QJsonValue &seasonValue : seasons) {
+            const QJsonObject season = seasonValue.toObject();
+            if (!has(season, "number") || !season.value(QStringLiteral("episodes")).isArray())
+                continue;
+            const int seasonNumber = season.value(QStringLiteral("number")).toInt();
+            const QJsonArray episodes = season.value(QStringLiteral("episodes")).toArray();
+            for (const QJsonValue &episode : episodes) {
+                // One episode's failure is logged and not counted; the show goes on.
+                try {
+                    co_await importEpisode(episode, seasonNumber, showTmdbId, showTitle, showIds);
+                } catch (const std::exception &e) {
+                    log(QStringLiteral("Error importing episode: ") + QString::fromUtf8(e.what()));
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Error importing show: ") + QString::fromUtf8(e.what()));
+        ++m_counts.skipped;
+        publishImport(QStringLiteral("import_episodes"));
+    }
 }
 
 QCoro::Task<void> TraktSyncService::importEpisode(QJsonValue value, int seasonNumber, qint64 showTmdbId,
@@ -293,7 +307,6 @@ QCoro::Task<void> TraktSyncService::importEpisode(QJsonValue value, int seasonNu
     QJsonObject ids;
     {
         Stopwatch sw(m_timings.episodeLookupMs);
-        ++m_timings.episodeLookups;
         ids = co_await resolveEpisodeIds(number, seasonNumber, showTmdbId, TraktIds(showIds).trakt());
     }
     const std::optional<qint64> episodeTmdb = TraktIds(ids).tmdb();
@@ -392,7 +405,6 @@ QCoro::Task<void> TraktSyncService::importPlaybackEpisode(QJsonValue value)
         QJsonObject ids;
         {
             Stopwatch sw(m_timings.episodeLookupMs);
-            ++m_timings.episodeLookups;
             ids = co_await resolveEpisodeIds(number, season, showTmdbId, TraktIds(showIds).trakt());
         }
         const std::optional<qint64> episodeTmdb = TraktIds(ids).tmdb();
@@ -414,17 +426,22 @@ QCoro::Task<QJsonObject> TraktSyncService::resolveEpisodeIds(int episodeNumber, 
 {
     QJsonObject ids;
     try {
-        const std::optional<QJsonObject> found =
-            co_await m_trakt->getEpisodeIds(episodeNumber, seasonNumber, showTmdbId, showTraktId);
-        if (found)
-            ids = *found;
+        ids = co_await traktEpisodeIds(episodeNumber, seasonNumber, showTmdbId, showTraktId);
     } catch (const std::exception &e) {
         log(QStringLiteral("_resolveEpisodeIds trakt lookup error: ") + QString::fromUtf8(e.what()));
     }
     if (!TraktIds(ids).tmdb()) {
         try {
-            const QJsonArray episodes = co_await fetchSeasonEpisodes(showTmdbId, seasonNumber);
-            for (const QJsonValue &v : episodes) {
+            const QString key = QStringLiteral("%1/%2").arg(showTmdbId).arg(seasonNumber);
+            QJsonArray episodes;
+            if (const auto known = m_tmdbSeasons.constFind(key); known != m_tmdbSeasons.cend()) {
+                episodes = *known;
+            } else {
+                ++m_timings.tmdbSeasonRequests;
+                episodes = co_await fetchSeasonEpisodes(showTmdbId, seasonNumber);
+                m_tmdbSeasons.insert(key, episodes);
+            }
+            for (const QJsonValue &v : std::as_const(episodes)) {
                 const QJsonObject e = v.toObject();
                 if (e.value(QStringLiteral("episode_number")).toInt(-1) == episodeNumber) {
                     if (const std::optional<qint64> id = TraktIds::readId(e.value(QStringLiteral("id"))))
@@ -437,6 +454,40 @@ QCoro::Task<QJsonObject> TraktSyncService::resolveEpisodeIds(int episodeNumber, 
         }
     }
     co_return ids;
+}
+
+QCoro::Task<QJsonObject> TraktSyncService::traktEpisodeIds(int episodeNumber, int seasonNumber, qint64 showTmdbId,
+                                                           std::optional<qint64> showTraktId)
+{
+    std::optional<qint64> traktId = showTraktId;
+    if (!traktId && m_trakt->isAuthenticated()) {
+        const std::optional<QJsonObject> show = co_await m_trakt->findByTmdb(QStringLiteral("show"), showTmdbId);
+        if (show)
+            traktId = TraktIds(show->value(QStringLiteral("ids")).toObject()).trakt();
+    }
+    if (!traktId)
+        co_return QJsonObject();
+    const auto key = [](int season, int number) { return QStringLiteral("s%1e%2").arg(season).arg(number); };
+    if (!m_showEpisodeIds.contains(*traktId)) {
+        // Asked once per show and run; a show Trakt did not list is
+        // remembered as empty (its episodes then come from TMDB).
+        ++m_timings.showSeasonRequests;
+        const std::optional<QJsonArray> seasons = co_await m_trakt->getShowSeasons(*traktId);
+        QHash<QString, QJsonObject> byNumber;
+        for (const QJsonValue &seasonValue : seasons.value_or(QJsonArray())) {
+            const QJsonArray episodes = seasonValue.toObject().value(QStringLiteral("episodes")).toArray();
+            for (const QJsonValue &episodeValue : episodes) {
+                const QJsonObject episode = episodeValue.toObject();
+                const QJsonValue episodeIds = episode.value(QStringLiteral("ids"));
+                if (has(episode, "season") && has(episode, "number") && episodeIds.isObject())
+                    byNumber.insert(key(episode.value(QStringLiteral("season")).toInt(),
+                                        episode.value(QStringLiteral("number")).toInt()),
+                                    episodeIds.toObject());
+            }
+        }
+        m_showEpisodeIds.insert(*traktId, byNumber);
+    }
+    co_return m_showEpisodeIds.value(*traktId).value(key(seasonNumber, episodeNumber));
 }
 
 QCoro::Task<QJsonArray> TraktSyncService::fetchSeasonEpisodes(qint64 showTmdbId, int seasonNumber)

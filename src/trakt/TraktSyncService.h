@@ -3,6 +3,7 @@
 #include "TmdbService.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -48,10 +49,11 @@ struct SyncTimings
 {
     qint64 totalMs = 0;
     qint64 traktFetchMs = 0;     // watched collections and playback
-    qint64 episodeLookupMs = 0;  // episode id resolution (Trakt, then TMDB)
+    qint64 episodeLookupMs = 0;  // episode id resolution (Trakt season lists, then TMDB)
     qint64 databaseMs = 0;       // local reads and writes
     qint64 pauseMs = 0;          // wall-clock floor set by the workers' pauses
-    int episodeLookups = 0;
+    int showSeasonRequests = 0;  // one per show whose episodes needed ids
+    int tmdbSeasonRequests = 0;  // one per season Trakt gave no TMDB ids for
 };
 
 // Bulk copies of watch state between Trakt and the active profile's
@@ -92,12 +94,15 @@ private:
     void publishImport(const QString &phase);
     QCoro::Task<void> runImport();
     QCoro::Task<TraktSyncResult> runExport();
+    QCoro::Task<void> importShow(QJsonValue element);
     QCoro::Task<void> importEpisode(QJsonValue episode, int seasonNumber, qint64 showTmdbId, QString showTitle,
                                     QJsonObject showIds);
     QCoro::Task<void> importPlaybackProgress();
     QCoro::Task<void> importPlaybackMovie(QJsonValue element);
     QCoro::Task<void> importPlaybackEpisode(QJsonValue element);
     QCoro::Task<QJsonArray> fetchSeasonEpisodes(qint64 showTmdbId, int seasonNumber);
+    QCoro::Task<QJsonObject> traktEpisodeIds(int episodeNumber, int seasonNumber, qint64 showTmdbId,
+                                             std::optional<qint64> showTraktId);
     static QCoro::Task<void> worker(std::shared_ptr<struct ForEachState> state);
 
     WatchedService *m_watched;
@@ -107,4 +112,10 @@ private:
     std::optional<SyncProgress> m_progress;
     SyncTimings m_timings;
     Counters m_counts;
+    // Episode ids read during a run, so that every episode of a show costs
+    // one Trakt request together, not one each: a show's season lists by its
+    // Trakt id ("s<season>e<number>" -> ids; empty when Trakt had none), and
+    // TMDB season lists by "<show TMDB id>/<season>".
+    QHash<qint64, QHash<QString, QJsonObject>> m_showEpisodeIds;
+    QHash<QString, QJsonArray> m_tmdbSeasons;
 };

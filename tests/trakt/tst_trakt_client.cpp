@@ -147,6 +147,43 @@ private Q_SLOTS:
         QCOMPARE(count("^/trakt/users/me/lists$"), requests);
     }
 
+    // Trakt counts a user's authenticated GETs whatever the token (a new
+    // token does not start a new count) and answers 429 with Retry-After and
+    // X-Ratelimit once the window is full; writes and other users are apart.
+    void getLimitPerUser()
+    {
+        Sandbox::call("POST", "/admin/trakt/get-limit", {{"limit", 2}, {"window_seconds", 60}});
+        const auto get = [](const QJsonObject &tokens) {
+            QNetworkRequest request{QUrl(AppConfig::instance().traktApiBase + "/users/me/lists")};
+            request.setRawHeader("trakt-api-version", "2");
+            request.setRawHeader("trakt-api-key", AppConfig::instance().traktClientId.toUtf8());
+            request.setRawHeader("Authorization", "Bearer " + tokens.value("access_token").toString().toUtf8());
+            return wait(Http::send(Http::Method::Get, request, {}));
+        };
+        const QJsonObject first = Sandbox::tokens("jana_novakova");
+        const QJsonObject second = Sandbox::tokens("jana_novakova");
+        QCOMPARE(get(first).status, 200);
+        QCOMPARE(get(second).status, 200);
+        const Http::Reply limited = get(first);
+        QCOMPARE(limited.status, 429);
+        const int retryAfter = limited.header("Retry-After").toInt();
+        QVERIFY2(retryAfter >= 1 && retryAfter <= 60, limited.header("Retry-After").constData());
+        const QJsonObject rate = QJsonDocument::fromJson(limited.header("X-Ratelimit")).object();
+        QCOMPARE(rate.value("name").toString(), QStringLiteral("AUTHED_API_GET_LIMIT"));
+        QCOMPARE(rate.value("limit").toInt(), 2);
+        QCOMPARE(rate.value("remaining").toInt(), 0);
+        QCOMPARE(get(second).status, 429);
+        QCOMPARE(get(Sandbox::tokens("martin_kral")).status, 200);
+        const QJsonArray movie{QJsonObject{{"ids", QJsonObject{{"trakt", 6031}}}}};
+        QCOMPARE(wait(m_trakt.markMovieWatched(movie)).outcome, TraktWriteResult::Outcome::Sent);
+
+        // A reset restores Trakt's own limit.
+        Sandbox::call("POST", "/admin/trakt/reset");
+        const QJsonObject fresh = Sandbox::tokens("jana_novakova");
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(get(fresh).status, 200);
+    }
+
     void deviceFlow()
     {
         Sandbox::call("POST", "/admin/trakt/device-settings", {{"interval", 1}, {"expires_in", 600}});

@@ -6,6 +6,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +52,14 @@ private Q_SLOTS:
                  QStringLiteral("TraktSyncResult(success: true, message: Imported 2 movies and 11 episodes from "
                                 "Trakt, imported: 2M/11E, exported: 0M/0E, skipped: 2)"));
         QCOMPARE(Sandbox::requests("^/trakt/sync/watched/shows$").size(), 4);
+        // Episode ids come from one season list per show, never episode by episode.
+        QCOMPARE(Sandbox::requests("^/trakt/shows/[^/]+/seasons/").size(), 0);
+        QSet<QString> listed;
+        for (const QJsonValue &r : Sandbox::requests("^/trakt/shows/[^/]+/seasons$"))
+            listed.insert(r.toObject().value("path").toString());
+        QCOMPARE(listed.size(), Sandbox::requests("^/trakt/shows/[^/]+/seasons$").size());
+        QCOMPARE(listed, (QSet<QString>{"/trakt/shows/13962/seasons", "/trakt/shows/871082/seasons",
+                                        "/trakt/shows/198852/seasons", "/trakt/shows/13992/seasons"}));
         const WatchedItem special = *item("episode_19885_0_1");
         QCOMPARE(special.status, WatchedStatus::Watched);
         QCOMPARE(special.tmdbId, 5000000 + 19885 * 1000 + 1);
@@ -86,6 +95,28 @@ private Q_SLOTS:
         const TraktSyncResult again = wait(m_sync.importFromTrakt());
         QCOMPARE(again.importedMovies, 0);
         QCOMPARE(again.importedEpisodes, 0);
+    }
+
+    // Under a tight limit the import waits out every 429 and stores what it
+    // stores without one.
+    void importUnderRateLimit()
+    {
+        const TraktSyncResult free = wait(m_sync.importFromTrakt());
+        QVERIFY2(free.success, qPrintable(free.message));
+        const QList<WatchedItem> expected = wait(m_svc.getAllWatchedItems());
+
+        wait(m_svc.switchProfile(m_dir.filePath("limited")));
+        Sandbox::call("POST", "/admin/trakt/get-limit", {{"limit", 3}, {"window_seconds", 1}});
+        const TraktSyncResult limited = wait(m_sync.importFromTrakt());
+        QVERIFY2(limited.success, qPrintable(limited.message));
+        QVERIFY(Sandbox::call("GET", "/admin/trakt/state").toObject().value("gets_limited").toInt() > 0);
+        QCOMPARE(limited.toString(), free.toString());
+        const QList<WatchedItem> stored = wait(m_svc.getAllWatchedItems());
+        QCOMPARE(stored.size(), expected.size());
+        for (const WatchedItem &item : expected) {
+            const std::optional<WatchedItem> same = this->item(item.id);
+            QVERIFY2(same && same->tmdbId == item.tmdbId && same->progress == item.progress, qPrintable(item.id));
+        }
     }
 
     void exportWatched()
