@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -68,6 +69,31 @@ inline std::vector<double> recordFrames(QQuickWindow *window, const std::functio
     drive();
     QObject::disconnect(c);
     return intervals;
+}
+
+// One figure for bench/run: value and unit, the reference measured in the
+// same run (a negative value for none), the goal and the verdict ("ok",
+// "ABOVE" or "n/a").
+inline const char *verdict(bool met) { return met ? "ok" : "ABOVE"; }
+
+inline void figure(const char *name, double value, const char *unit, const char *referenceName,
+                   double reference, const char *goal, const char *verdict)
+{
+    std::printf("FIGURE\t%s\t%.1f\t%s\t%s\t", name, value, unit, referenceName);
+    if (reference < 0)
+        std::printf("-");
+    else
+        std::printf("%.1f", reference);
+    std::printf("\t%s\t%s\n", goal, verdict);
+    std::fflush(stdout);
+}
+
+// The slowest frame while keys were pressed (after the first), against the
+// same window's slowest frame doing nothing but an animation; no frame may
+// take over 33 ms.
+inline void frameFigure(const char *name, const FrameStats &s, const char *referenceName, const FrameStats &reference)
+{
+    figure(name, s.max, "ms", referenceName, reference.max, "no frame > 33 ms", verdict(s.frames > 0 && s.over33 == 0));
 }
 
 } // namespace bench

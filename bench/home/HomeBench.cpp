@@ -217,5 +217,8 @@ int main(int argc, char **argv)
         QTest::qWait(300);
     }), true);
     printStats("popular_row_arrow_right", along);
+    bench::figure("dashboard: Domů to every row drawn", median(drawn), "ms", "-", -1, "-", "n/a");
+    bench::frameFigure("dashboard, arrow keys down: slowest frame", down, "idle dashboard", idle);
+    bench::frameFigure("popular row, arrow keys: slowest frame", along, "idle dashboard", idle);
     return 0;
 }

@@ -202,6 +202,9 @@ int main(int argc, char **argv)
                     median(stalls), *std::max_element(stalls.begin(), stalls.end()), median(creation));
         if (first >= 0)
             std::printf("  %-15s first run (engine creation included): %.1f ms\n", "", first);
+        const QString name = QStringLiteral("player open to first frame, ") + label;
+        std::printf("FIGURE\t%s\t%.1f\tms\tthe engine alone, same clip\t%.1f\t<= 1.3x\t%s\n", qPrintable(name),
+                    median(screen), median(reference), median(screen) <= 1.3 * median(reference) ? "ok" : "ABOVE");
     }
 
     // 30 s of 720p in a 1280x720 window.
@@ -232,6 +235,8 @@ int main(int argc, char **argv)
                 delayed, mistimed);
     std::printf("  frames drawn %llu of %.0f in the clip (ratio %.3f)\n", (unsigned long long)rendered, expected,
                 expected > 0 ? rendered / expected : 0.0);
+    std::printf("FIGURE\t720p for 30 s: frames not drawn\t%.0f\tframes\t-\t-\t-\tn/a\n",
+                std::max(0.0, expected - double(rendered)));
     screen.reset();
     waitUntil([&] { return !p->fileLoaded(); }, 5000);
     PlayerManager::instance().shutdown();

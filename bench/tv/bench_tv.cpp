@@ -11,6 +11,7 @@
 //   LUMOVKA_SANDBOX_BIN=build/sandbox/lumovka-sandbox
 //   tests/harness/run-test.sh --sandbox --xvfb -- build/bench/tv/bench_tv
 #include "AppWiring.h"
+#include "BenchFrames.h"
 #include "ChannelZapper.h"
 #include "GuideModel.h"
 #include "LiveTvScreenController.h"
@@ -276,6 +277,22 @@ int main(int argc, char **argv)
     std::printf("baseline, the channel grid redrawn for 3 s without change: %d frames, slowest %.1f ms, p95 %.1f ms\n",
                 gridIdle.frames, gridIdle.maxMs, gridIdle.p95Ms);
 
+    // Holding Down, then Right, on the channel grid from its first card.
+    FrameFigures gridDown, gridRight;
+    if (QQuickItem *card = findNamed(root, QStringLiteral("channelCard_0"))) {
+        card->forceActiveFocus();
+        QTest::qWait(300);
+        gridDown = holdKey(window, Qt::Key_Down, hold);
+        std::printf("channel grid, holding Down %d s (%d presses): %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n",
+                    hold, gridDown.presses, gridDown.frames, gridDown.maxMs, gridDown.p95Ms, gridDown.over33);
+        gridRight = holdKey(window, Qt::Key_Right, hold);
+        std::printf("channel grid, holding Right %d s (%d presses): %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n",
+                    hold, gridRight.presses, gridRight.frames, gridRight.maxMs, gridRight.p95Ms, gridRight.over33);
+        QTest::qWait(500);
+    } else {
+        std::printf("channel grid: no first card\n");
+    }
+
     // 1. The guide view to its first full frame.
     const double before = residentMiB();
     QElapsedTimer open;
@@ -365,5 +382,16 @@ int main(int argc, char **argv)
         std::printf("zapping: no video frame within 20 s\n");
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::qWait(500);
+
+    auto frames33 = [&](const char *name, const FrameFigures &f, const char *reference, const FrameFigures &base) {
+        bench::figure(name, f.maxMs, "ms", reference, base.maxMs, "no frame > 33 ms", bench::verdict(f.frames > 2 && f.over33 == 0));
+    };
+    frames33("channel grid, holding Down: slowest frame", gridDown, "idle channel grid", gridIdle);
+    frames33("channel grid, holding Right: slowest frame", gridRight, "idle channel grid", gridIdle);
+    frames33("guide, holding Down: slowest frame", down, "idle guide", idle);
+    frames33("guide, holding Right: slowest frame", right, "idle guide", idle);
+    bench::figure("guide view to first full frame", openMs, "ms", "-", -1, "-", "n/a");
+    bench::figure("zapping to the next channel's first frame", zapped ? zapMs : 20000, "ms", "-", -1, "< 1000 ms",
+                  bench::verdict(zapped && zapMs < 1000));
     return opened && firstFrame && zapped ? 0 : 2;
 }

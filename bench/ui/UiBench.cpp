@@ -170,7 +170,7 @@ int main(int argc, char **argv)
         }
         QTest::qWait(300);
     });
-    const FrameStats row = stats(rowIntervals);
+    const FrameStats row = stats(rowIntervals, true);
     if (qEnvironmentVariableIsSet("UI_BENCH_VERBOSE")) {
         for (size_t i = 0; i < rowIntervals.size(); ++i)
             if (rowIntervals[i] > 33)
@@ -181,5 +181,8 @@ int main(int argc, char **argv)
     std::printf("reference_animation_frames=%d mean_ms=%.2f p95_ms=%.2f max_ms=%.2f over33=%d\n", animated.frames,
                 animated.mean, animated.p95, animated.max, animated.over33);
     std::printf("row40_p95_ratio=%.2f\n", row.p95 / std::max(0.001, animated.p95));
+    bench::figure("start-up to first interactive frame (in-process)", median(ours), "ms", "empty Qt Quick window",
+                  median(reference), "<= 1.5x", bench::verdict(median(ours) <= 1.5 * median(reference)));
+    bench::frameFigure("poster row, arrow keys: slowest frame", row, "one animated rectangle", animated);
     return 0;
 }

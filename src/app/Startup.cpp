@@ -11,13 +11,16 @@
 
 #include <QFile>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
 
 #include <mpv/client.h>
 
+#include <atomic>
 #include <clocale>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -60,6 +63,7 @@ void Startup::showWindow()
         first = false;
         qInfo().noquote() << QStringLiteral("[Main] First frame rendered (peak memory %1 KiB)").arg(peakMemoryKiB());
     });
+    watchFirstScreen();
     if (m_window->windowState() & Qt::WindowMinimized)
         m_window->showNormal();
     // Without a window manager (kiosk set-ups, Xvfb) nobody resizes a
@@ -72,6 +76,42 @@ void Startup::showWindow()
     Q_EMIT windowShown(m_window);
 }
 
+void Startup::watchFirstScreen()
+{
+    // The first frame that shows the first screen ready for input (its page
+    // on the stack and done loading): judged while the scene is synchronised
+    // (the UI thread waits then), logged once that frame is on screen.
+    QQuickWindow *window = m_window;
+    auto ready = std::make_shared<std::atomic_bool>(false);
+    auto done = std::make_shared<bool>(false); // touched on the render thread only
+    connect(window, &QQuickWindow::beforeSynchronizing, this, [window, ready] {
+        if (ready->load() || window->property("firstScreen").toString().isEmpty())
+            return;
+        const QObject *stack = window->property("navigator").value<QObject *>();
+        const QQuickItem *page = stack ? stack->property("topItem").value<QQuickItem *>() : nullptr;
+        if (page && page->isVisible() && !page->property("loading").toBool())
+            ready->store(true);
+    }, Qt::DirectConnection);
+    connect(window, &QQuickWindow::frameSwapped, this, [this, ready, done] {
+        if (*done || !ready->load())
+            return;
+        *done = true;
+        const qint64 peak = peakMemoryKiB();
+        QMetaObject::invokeMethod(this, [this, peak] {
+            qInfo().noquote() << QStringLiteral("[Main] First screen ready (peak memory %1 KiB)").arg(peak);
+            settle();
+        }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+}
+
+void Startup::settle()
+{
+    if (m_settled || !m_window)
+        return;
+    m_settled = true;
+    Q_EMIT firstScreenShown(m_window);
+}
+
 void Startup::showError(const QString &message)
 {
     if (!m_window) {
@@ -82,6 +122,7 @@ void Startup::showError(const QString &message)
         }
     }
     m_window->setProperty("startupError", message.isEmpty() ? QStringLiteral("neznámá chyba") : message);
+    settle();
 }
 
 QCoro::Task<void> Startup::connectPresence()
@@ -101,8 +142,10 @@ QCoro::Task<void> Startup::run()
         // libmpv parses numbers with the C locale; our users run Czech
         // locales, where mpv_create() would otherwise refuse to start.
         std::setlocale(LC_NUMERIC, "C");
-        const unsigned long api = mpv_client_api_version();
-        qInfo().noquote() << QStringLiteral("[Main] Player engine initialized (libmpv API %1.%2)")
+        // The library itself (and the codecs it links) is opened when the
+        // first engine is made, off the UI thread (MpvLibrary).
+        const unsigned long api = MPV_CLIENT_API_VERSION;
+        qInfo().noquote() << QStringLiteral("[Main] Player engine initialized (libmpv API %1.%2, loaded on first playback)")
                                  .arg(api >> 16).arg(api & 0xffff);
 
         showWindow();

@@ -27,12 +27,19 @@ public:
 Q_SIGNALS:
     // The main window exists and is shown (once).
     void windowShown(QQuickWindow *window);
+    // The first screen (or the start-up error) is on screen, ready for
+    // input (once): what the first screen does not need starts here.
+    void firstScreenShown(QQuickWindow *window);
 
 private:
     void showWindow();
+    void watchFirstScreen();
     QCoro::Task<void> connectPresence();
     void showError(const QString &message);
 
     QQmlApplicationEngine &m_engine;
+    void settle();
+
     QPointer<QQuickWindow> m_window;
+    bool m_settled = false;
 };

@@ -38,7 +38,9 @@ int main(int argc, char **argv)
         QQmlApplicationEngine engine;
         Startup startup(engine);
         std::unique_ptr<DesktopIntegration> desktop;
-        QObject::connect(&startup, &Startup::windowShown, &startup,
+        // Game controllers, media keys and the screensaver inhibit wait for
+        // the first screen: none of them is needed to draw it.
+        QObject::connect(&startup, &Startup::firstScreenShown, &startup,
                          [&](QQuickWindow *window) { desktop = std::make_unique<DesktopIntegration>(window); });
         QObject::connect(&instance, &SingleInstance::activationRequested, &startup, [&] {
             qInfo().noquote() << "[Main] Second start: window brought to the front";

@@ -16,7 +16,9 @@ class StartupTest : public QObject
 
     static QString logPath() { return Paths::stateDir() + QStringLiteral("/logs/lumovka.log"); }
 
-    static QStringList runAppUntilFirstFrame()
+    // `engineLoaded`: whether the player engine's library was mapped into
+    // the process once its first screen was up.
+    static QStringList runAppUntilFirstFrame(bool *engineLoaded = nullptr)
     {
         QFile::remove(logPath());
         QProcess app;
@@ -32,12 +34,16 @@ class StartupTest : public QObject
             QFile log(logPath());
             if (log.open(QIODevice::ReadOnly)) {
                 lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
-                if (!lines.filter(QStringLiteral("[Main] First frame rendered")).isEmpty()
+                if (!lines.filter(QStringLiteral("[Main] First screen ready")).isEmpty()
                     && !lines.filter(QStringLiteral("[Main] First screen: ")).isEmpty()
                     && !lines.filter(QStringLiteral("[DiscordRPC]")).isEmpty())
                     break;
             }
             QTest::qWait(50);
+        }
+        if (engineLoaded) {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+            *engineLoaded = maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv");
         }
         app.terminate();
         app.waitForFinished(5000);
@@ -79,8 +85,12 @@ private Q_SLOTS:
         profiles.write(withProfile ? R"([{"id":"p1","name":"Jana","createdAt":"2026-01-01T10:00:00.000","traktAccessToken":null,"traktRefreshToken":null,"traktUsername":"jana"}])" : "[]");
         profiles.close();
 
-        const QStringList lines = runAppUntilFirstFrame();
+        bool engineLoaded = true;
+        const QStringList lines = runAppUntilFirstFrame(&engineLoaded);
         QVERIFY2(indexOf(lines, QStringLiteral("[Main] First screen: ") + screen) >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
+        // The engine's library (and the codecs it brings) waits for the
+        // first playback.
+        QVERIFY(!engineLoaded);
 
         // The start-up steps appear in order.
         const QStringList order{
@@ -100,6 +110,7 @@ private Q_SLOTS:
             previous = at;
         }
         QVERIFY(indexOf(lines, QStringLiteral("[Main] First frame rendered")) >= 0);
+        QVERIFY(indexOf(lines, QStringLiteral("[Main] First screen ready")) > indexOf(lines, QStringLiteral("[Main] First screen: ")));
         QVERIFY(indexOf(lines, QStringLiteral("[INFO] [DiscordRPC] Connected!")) > indexOf(lines, QStringLiteral("[Main] First screen: ")));
     }
 

@@ -1,0 +1,46 @@
+// An empty Qt Quick window, started the way `lumovka` starts its window
+// (OpenGL, shared contexts, full screen): prints the wall-clock instant of
+// its first frame and the peak memory then, in the application's log form,
+//   [yyyy-MM-ddTHH:mm:ss.zzz000] First frame rendered (peak memory N KiB)
+// and quits.
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+namespace {
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\n"
+                    "Window { width: 1280; height: 800; color: \"black\"; visibility: Window.FullScreen\n"
+                    "  Text { anchors.centerIn: parent; color: \"white\"; font.pixelSize: 40; text: \"Lumovka\" } }");
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        std::printf("[%s000] First frame rendered (peak memory %lld KiB)\n", qPrintable(stamp), peakMemoryKiB());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    return app.exec();
+}
