@@ -75,7 +75,60 @@ PosterItem posterOf(int id, const QString &title, const std::optional<QString> &
     item.tmdbId = id;
     return item;
 }
+
+PosterItem posterOf(const Movie &m) { return posterOf(m.id, m.title, m.posterPath, QStringLiteral("movie")); }
+PosterItem posterOf(const TvShow &s) { return posterOf(s.id, s.name, s.posterPath, QStringLiteral("tv")); }
 } // namespace
+
+template <typename Title>
+void TitleDetails::setDetails(const Title &title, const QString &name, const std::optional<QString> &date)
+{
+    m_title = name;
+    m_posterPath = title.posterPath.value_or(QString());
+    m_backdropPath = title.backdropPath.value_or(QString());
+    m_date = date.value_or(QString());
+    m_vote = title.voteAverage;
+    m_genres = title.genres;
+    m_overview = title.overview;
+    m_trailerKey = TmdbService::trailerKey(title.videos).value_or(QString());
+    m_cast.setCast(title.cast);
+    m_loading = false;
+    m_loaded = true;
+    Q_EMIT detailsChanged();
+}
+
+template <typename Title>
+void TitleDetails::loadLogoAndRecommendations(LogoMethod logo, RecommendationsMethod<Title> recommendations)
+{
+    // Captures are copied into the coroutines before they first suspend.
+    startForOwner(this, "TitleDetails", [logo_ = logo](QPointer<TitleDetails> self) -> QCoro::Task<> {
+        const LogoMethod logo = logo_;
+        std::optional<QString> path;
+        try {
+            const TmdbService tmdb(QStringLiteral("cs-CZ"));
+            path = co_await (tmdb.*logo)(self->m_tmdbId);
+        } catch (const std::exception &) {
+        }
+        if (self)
+            self->setLogo(path);
+    });
+    startForOwner(this, "TitleDetails", [recommendations_ = recommendations](QPointer<TitleDetails> self) -> QCoro::Task<> {
+        const RecommendationsMethod<Title> recommendations = recommendations_;
+        QList<PosterItem> items;
+        try {
+            const TmdbService tmdb(QStringLiteral("cs-CZ"));
+            const QList<Title> titles = co_await (tmdb.*recommendations)(self->m_tmdbId);
+            for (const Title &title : titles)
+                items.append(posterOf(title));
+        } catch (const std::exception &) {
+            if (self)
+                self->setRecommendationsFailed();
+            co_return;
+        }
+        if (self)
+            self->setRecommendations(std::move(items));
+    });
+}
 
 // ---- film ------------------------------------------------------------------
 
@@ -93,19 +146,8 @@ void MovieDetails::load()
             const Movie movie = co_await tmdb.fetchMovieDetails(id);
             if (!self)
                 co_return;
-            self->m_title = movie.title;
-            self->m_posterPath = movie.posterPath.value_or(QString());
-            self->m_backdropPath = movie.backdropPath.value_or(QString());
-            self->m_date = movie.releaseDate.value_or(QString());
-            self->m_vote = movie.voteAverage;
-            self->m_genres = movie.genres;
-            self->m_overview = movie.overview;
             self->m_runtime = movie.runtime.value_or(0);
-            self->m_trailerKey = TmdbService::trailerKey(movie.videos).value_or(QString());
-            self->m_cast.setCast(movie.cast);
-            self->m_loading = false;
-            self->m_loaded = true;
-            Q_EMIT self->detailsChanged();
+            self->setDetails(movie, movie.title, movie.releaseDate);
         } catch (const std::exception &e) {
             if (self)
                 self->setFailed(QString::fromUtf8(e.what()));
@@ -113,29 +155,7 @@ void MovieDetails::load()
         }
         self->refreshWatched();
     });
-    startForOwner(this, "MovieDetails", [](QPointer<MovieDetails> self) -> QCoro::Task<> {
-        std::optional<QString> logo;
-        try {
-            logo = co_await TmdbService(QStringLiteral("cs-CZ")).fetchMovieClearLogo(self->m_tmdbId);
-        } catch (const std::exception &) {
-        }
-        if (self)
-            self->setLogo(logo);
-    });
-    startForOwner(this, "MovieDetails", [](QPointer<MovieDetails> self) -> QCoro::Task<> {
-        QList<PosterItem> items;
-        try {
-            const QList<Movie> movies = co_await TmdbService(QStringLiteral("cs-CZ")).fetchMovieRecommendations(self->m_tmdbId);
-            for (const Movie &m : movies)
-                items.append(posterOf(m.id, m.title, m.posterPath, QStringLiteral("movie")));
-        } catch (const std::exception &) {
-            if (self)
-                self->setRecommendationsFailed();
-            co_return;
-        }
-        if (self)
-            self->setRecommendations(std::move(items));
-    });
+    loadLogoAndRecommendations(&TmdbService::fetchMovieClearLogo, &TmdbService::fetchMovieRecommendations);
 }
 
 void MovieDetails::refreshWatched()
@@ -199,19 +219,8 @@ void SeriesDetails::load()
             const TvShow show = co_await tmdb.fetchTvDetails(self->m_tmdbId);
             if (!self)
                 co_return;
-            self->m_title = show.name;
-            self->m_posterPath = show.posterPath.value_or(QString());
-            self->m_backdropPath = show.backdropPath.value_or(QString());
-            self->m_date = show.firstAirDate.value_or(QString());
-            self->m_vote = show.voteAverage;
-            self->m_genres = show.genres;
-            self->m_overview = show.overview;
-            self->m_trailerKey = TmdbService::trailerKey(show.videos).value_or(QString());
-            self->m_cast.setCast(show.cast);
             self->m_seasons.setSeasons(show.seasons);
-            self->m_loading = false;
-            self->m_loaded = true;
-            Q_EMIT self->detailsChanged();
+            self->setDetails(show, show.name, show.firstAirDate);
         } catch (const std::exception &e) {
             if (self)
                 self->setFailed(QString::fromUtf8(e.what()));
@@ -220,29 +229,7 @@ void SeriesDetails::load()
         if (self->m_selected < 0 && !self->m_seasons.numbers().isEmpty())
             self->loadSeason(self->m_seasons.numbers().first());
     });
-    startForOwner(this, "SeriesDetails", [](QPointer<SeriesDetails> self) -> QCoro::Task<> {
-        std::optional<QString> logo;
-        try {
-            logo = co_await TmdbService(QStringLiteral("cs-CZ")).fetchTvClearLogo(self->m_tmdbId);
-        } catch (const std::exception &) {
-        }
-        if (self)
-            self->setLogo(logo);
-    });
-    startForOwner(this, "SeriesDetails", [](QPointer<SeriesDetails> self) -> QCoro::Task<> {
-        QList<PosterItem> items;
-        try {
-            const QList<TvShow> shows = co_await TmdbService(QStringLiteral("cs-CZ")).fetchTvRecommendations(self->m_tmdbId);
-            for (const TvShow &s : shows)
-                items.append(posterOf(s.id, s.name, s.posterPath, QStringLiteral("tv")));
-        } catch (const std::exception &) {
-            if (self)
-                self->setRecommendationsFailed();
-            co_return;
-        }
-        if (self)
-            self->setRecommendations(std::move(items));
-    });
+    loadLogoAndRecommendations(&TmdbService::fetchTvClearLogo, &TmdbService::fetchTvRecommendations);
 }
 
 void SeriesDetails::selectSeason(int season)

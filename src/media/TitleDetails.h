@@ -4,9 +4,12 @@
 #include "PosterListModel.h"
 #include "WatchedItem.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+class TmdbService;
 
 // What the film and series pages share: the details and the logo requested
 // once when the id is set, the facts as texts, the cast, the trailer key
@@ -71,9 +74,20 @@ protected:
     // Started once when the id is first set.
     virtual void load() = 0;
     void setFailed(const QString &error);
+    // The facts films and series share, from their details; loaded.
+    template <typename Title>
+    void setDetails(const Title &title, const QString &name, const std::optional<QString> &date);
     void setLogo(const std::optional<QString> &path);
     void setRecommendations(QList<PosterItem> items);
     void setRecommendationsFailed();
+
+    // The logo and the recommendations row, each asked for on its own (a
+    // failure leaves its part empty), by the TMDB calls of the page's kind.
+    using LogoMethod = QCoro::Task<std::optional<QString>> (TmdbService::*)(int) const;
+    template <typename Title>
+    using RecommendationsMethod = QCoro::Task<QList<Title>> (TmdbService::*)(int) const;
+    template <typename Title>
+    void loadLogoAndRecommendations(LogoMethod logo, RecommendationsMethod<Title> recommendations);
 
     int m_tmdbId = 0;
     bool m_loading = true;

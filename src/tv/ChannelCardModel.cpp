@@ -17,7 +17,10 @@ QString hhmm(const QDateTime &t)
 } // namespace
 
 ChannelCardModel::ChannelCardModel(LiveTvService *service, QObject *parent)
-    : QAbstractListModel(parent), m_service(service)
+    : QAbstractListModel(parent),
+      m_service(service),
+      m_reads(this, [this](const QStringList &ids) { return m_service->readNowAndNext(ids); },
+              [this](const QHash<QString, ChannelNowNext> &result, const QStringList &ids) { apply(result, ids); })
 {
     m_refresh.setSingleShot(true);
     m_refresh.setTimerType(Qt::PreciseTimer);
@@ -106,32 +109,8 @@ void ChannelCardModel::request(int row)
 
 void ChannelCardModel::scheduleRead(const QString &epgId)
 {
-    m_queue.append(epgId);
-    if (m_readScheduled)
-        return;
-    m_readScheduled = true;
-    QMetaObject::invokeMethod(this, &ChannelCardModel::readPending, Qt::QueuedConnection);
-}
-
-void ChannelCardModel::readPending()
-{
-    m_readScheduled = false;
-    if (m_queue.isEmpty() || !m_service)
-        return;
-    QStringList asked;
-    asked.swap(m_queue);
-    asked.removeDuplicates();
-    fireAndForget(readInto(QPointer<ChannelCardModel>(this), m_service->readNowAndNext(asked), asked, m_generation),
-                  "LiveTv", "Reading the guide failed");
-}
-
-QCoro::Task<> ChannelCardModel::readInto(QPointer<ChannelCardModel> self,
-                                         QCoro::Task<QHash<QString, ChannelNowNext>> reading, QStringList asked,
-                                         int generation)
-{
-    const QHash<QString, ChannelNowNext> result = co_await std::move(reading);
-    if (self && self->m_generation == generation)
-        self->apply(result, asked);
+    if (m_service)
+        m_reads.add(epgId);
 }
 
 void ChannelCardModel::apply(const QHash<QString, ChannelNowNext> &result, const QStringList &asked)
@@ -215,10 +194,9 @@ void ChannelCardModel::refreshEnded()
 
 void ChannelCardModel::forgetProgrammes()
 {
-    ++m_generation;
+    m_reads.reset();
     const QStringList known = m_entries.keys();
     m_entries.clear();
-    m_queue.clear();
     m_refresh.stop();
     for (const QString &id : known) {
         m_entries.insert(id, Entry{});

@@ -2,6 +2,7 @@
 
 #include "LiveTvModels.h"
 #include "LiveTvService.h"
+#include "ReadBatch.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -65,9 +66,6 @@ private:
         ChannelNowNext programmes;
     };
     void scheduleRead(const QString &epgId);
-    void readPending();
-    static QCoro::Task<> readInto(QPointer<ChannelCardModel> self, QCoro::Task<QHash<QString, ChannelNowNext>> reading,
-                                  QStringList asked, int generation);
     void apply(const QHash<QString, ChannelNowNext> &result, const QStringList &asked);
     void armRefresh();
     void refreshEnded();
@@ -76,9 +74,7 @@ private:
     LiveTvService *m_service = nullptr;
     QList<LiveChannel> m_channels;
     QHash<QString, Entry> m_entries;  // by epgId
-    QStringList m_queue;              // epgIds to read in the next batch
-    bool m_readScheduled = false;
+    ReadBatch<QString, QHash<QString, ChannelNowNext>> m_reads; // by epgId; a guide import forgets what was read before
     QTimer m_refresh;                 // the earliest end among the shown programmes
     QTimer m_progressTick;            // progress bars move on
-    int m_generation = 0;             // a guide import forgets everything read before
 };

@@ -55,18 +55,26 @@ GuideModel::GuideModel(QObject *parent) : GuideModel(nullptr, QDateTime::current
 GuideModel::GuideModel(LiveTvService *service, const QDateTime &createdAt, QObject *parent)
     : QAbstractListModel(parent),
       m_service(service ? service : &LiveTvService::instance()),
-      m_timeline(GuideTimeline::createdAt(createdAt))
+      m_timeline(GuideTimeline::createdAt(createdAt)),
+      m_reads(this,
+              [this](const QList<int> &rows) {
+                  QStringList ids;
+                  for (int row : rows)
+                      ids.append(m_channels.at(row).epgId);
+                  ids.removeDuplicates();
+                  return m_service->readProgramsForRange(ids, m_timeline.start, m_timeline.end);
+              },
+              [this](const QHash<QString, QList<EpgProgram>> &result, const QList<int> &rows) { apply(result, rows); })
 {
     if (createdAt >= m_timeline.start && createdAt < m_timeline.end)
         m_nowX = m_timeline.xOf(createdAt);
     connect(m_service, &LiveTvService::guideUpdated, this, [this] {
-        ++m_generation;
-        m_queue.clear();
+        m_reads.reset();
         for (int row = 0; row < int(m_rows.size()); ++row) {
             if (m_rows[row].state == Row::State::Unrequested)
                 continue;
             m_rows[row].state = Row::State::Pending;
-            enqueue(row);
+            m_reads.add(row);
         }
     });
 }
@@ -120,10 +128,9 @@ void GuideModel::setChannels(const QList<LiveChannel> &channels)
 {
     const bool countChanges = channels.size() != m_channels.size();
     beginResetModel();
-    ++m_generation;
+    m_reads.reset();
     m_channels = channels;
     m_rows.assign(size_t(channels.size()), Row{});
-    m_queue.clear();
     endResetModel();
     m_focusRow = 0;
     m_focusCell = -1;
@@ -165,40 +172,7 @@ void GuideModel::request(int row)
     if (row < 0 || row >= int(m_rows.size()) || m_rows[row].state != Row::State::Unrequested)
         return;
     m_rows[row].state = Row::State::Pending;
-    enqueue(row);
-}
-
-void GuideModel::enqueue(int row)
-{
-    m_queue.append(row);
-    if (m_readScheduled)
-        return;
-    m_readScheduled = true;
-    QMetaObject::invokeMethod(this, &GuideModel::readPending, Qt::QueuedConnection);
-}
-
-void GuideModel::readPending()
-{
-    m_readScheduled = false;
-    if (m_queue.isEmpty())
-        return;
-    QList<int> rows;
-    rows.swap(m_queue);
-    QStringList ids;
-    for (int row : std::as_const(rows))
-        ids.append(m_channels.at(row).epgId);
-    ids.removeDuplicates();
-    fireAndForget(readInto(QPointer<GuideModel>(this),
-                           m_service->readProgramsForRange(ids, m_timeline.start, m_timeline.end), rows, m_generation),
-                  "LiveTv", "Reading the guide failed");
-}
-
-QCoro::Task<> GuideModel::readInto(QPointer<GuideModel> self, QCoro::Task<QHash<QString, QList<EpgProgram>>> reading,
-                                   QList<int> rows, int generation)
-{
-    const QHash<QString, QList<EpgProgram>> result = co_await std::move(reading);
-    if (self && self->m_generation == generation)
-        self->apply(result, rows);
+    m_reads.add(row);
 }
 
 QList<GuideCell> GuideModel::cellsOf(const QList<EpgProgram> &programmes) const

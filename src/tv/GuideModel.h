@@ -2,6 +2,7 @@
 
 #include "LiveTvModels.h"
 #include "LiveTvService.h"
+#include "ReadBatch.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -141,10 +142,6 @@ private:
         bool known = false; // cells hold a reading (possibly being read again)
         QList<GuideCell> cells;
     };
-    void enqueue(int row);
-    void readPending();
-    static QCoro::Task<> readInto(QPointer<GuideModel> self, QCoro::Task<QHash<QString, QList<EpgProgram>>> reading,
-                                  QList<int> rows, int generation);
     void apply(const QHash<QString, QList<EpgProgram>> &result, const QList<int> &rows);
     QList<GuideCell> cellsOf(const QList<EpgProgram> &programmes) const;
     int cellAtX(int row, double x) const;
@@ -156,9 +153,7 @@ private:
     int m_nowX = -1;
     QList<LiveChannel> m_channels;
     std::vector<Row> m_rows;
-    QList<int> m_queue;
-    bool m_readScheduled = false;
-    int m_generation = 0;
+    ReadBatch<int, QHash<QString, QList<EpgProgram>>> m_reads; // by row
     double m_windowFrom = 0;
     double m_windowTo = 0;
     int m_focusRow = 0;

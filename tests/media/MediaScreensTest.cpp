@@ -482,6 +482,19 @@ private Q_SLOTS:
         QCOMPARE(message(), QStringLiteral("Epizoda S1·E1 odznačena."));
         QCOMPARE(w.topName(), QStringLiteral("seriesDetailScreen"));
 
+        // The overview opens after the pointer rests on the card's bottom
+        // and closes when the pointer leaves the card.
+        QQuickItem *card = find("episodeCard_1");
+        QQuickItem *overview = findIn(card, "overviewOverlay");
+        const QPointF bottom = card->mapToScene(QPointF(card->width() / 2, card->height() - 10));
+        QTest::mouseMove(w.window, bottom.toPoint() - QPoint(0, 4));
+        QTest::mouseMove(w.window, bottom.toPoint());
+        QTRY_VERIFY(overview->isVisible());
+        shot("episode-overview");
+        const QPointF outside = card->mapToScene(QPointF(card->width() / 2, -40));
+        QTest::mouseMove(w.window, outside.toPoint());
+        QTRY_VERIFY(!overview->isVisible());
+
         // 1400 units of grid: gap 20; 1401: gap 32.
         resize(1496);
         QTRY_COMPARE(find("episodeGrid")->property("columnSpacing").toReal(), 20.0);

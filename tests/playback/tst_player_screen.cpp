@@ -6,6 +6,7 @@
 #include "DiscordPresence.h"
 #include "EpgDatabase.h"
 #include "EpgTime.h"
+#include "FocusNavigator.h"
 #include "LiveTvService.h"
 #include "MpvPlayer.h"
 #include "PlaybackRequest.h"
@@ -62,6 +63,15 @@ private:
         return nullptr;
     }
     QQuickItem *child(const char *name) const { return findItem(m_screen.get(), QString::fromLatin1(name)); }
+
+    // The focusable control that holds the keyboard focus.
+    QString focusedName() const
+    {
+        for (QQuickItem *i = m_view->activeFocusItem(); i; i = i->parentItem())
+            if (i->property("lumovkaFocusable").toBool())
+                return i->objectName();
+        return {};
+    }
 
     void key(int k, const QString &text = {})
     {
@@ -182,13 +192,19 @@ private Q_SLOTS:
         QCOMPARE(ctl->presence()->state, QStringLiteral("Film"));
         QCOMPARE(ctl->presence()->details, QStringLiteral("Pelíšky"));
 
-        // Up does nothing outside live mode; Left from about 5 s lands at the start.
+        // Up outside live mode only steps into the overlay (Down returns to
+        // the seek bar); Left from about 5 s lands at the start.
         QCoro::waitFor(PlayerManager::instance().player()->pause());
         QTRY_VERIFY(!ctl->playing());
         QCOMPARE(ctl->presence()->smallText, QStringLiteral("Pozastaveno"));
         QVERIFY(!ctl->presence()->startTimestampMs);
+        const double before = ctl->position();
         key(Qt::Key_Up);
         QCOMPARE(ctl->zapper()->currentIndex(), 0);
+        QVERIFY(!ctl->playing());
+        key(Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("seekBar"));
+        QCOMPARE(ctl->position(), before);
         key(Qt::Key_Left);
         QTRY_VERIFY_WITH_TIMEOUT(ctl->position() < 1.0, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(child("durationText")->property("text").toString(), QStringLiteral("0:12"), 2000);
@@ -210,6 +226,54 @@ private Q_SLOTS:
         // Escape asks to leave.
         QSignalSpy closed(m_screen.get(), SIGNAL(closed()));
         key(Qt::Key_Escape);
+        QCOMPARE(closed.count(), 1);
+    }
+
+    // By keys only, as with a remote: Up from the seek bar reaches the
+    // actions, Left/Right move along a row, Enter on "Audio/Titulky" opens
+    // the track dialog and Escape returns to it; back on the seek bar Left
+    // still seeks; the back arrow leaves. Every control has a Czech name.
+    void overlayControlsByKeys()
+    {
+        PlayerController *ctl = open(localFile(m_clip, "Pelíšky"));
+        QSignalSpy started(ctl, &PlayerController::started);
+        QVERIFY(started.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(ctl->chapters().size(), 3, 6000);
+        QCoro::waitFor(PlayerManager::instance().player()->pause());
+        QTRY_VERIFY(!ctl->playing()); // the overlay stays while paused
+        QCoro::waitFor(PlayerManager::instance().player()->seek(6));
+        QTRY_VERIFY_WITH_TIMEOUT(ctl->position() >= 5.5, 3000);
+
+        QSignalSpy closed(m_screen.get(), SIGNAL(closed()));
+        QQuickItem *overlay = child("overlay");
+        QTRY_VERIFY(child("chaptersAction") && child("chaptersAction")->isVisible());
+        const QList<QQuickItem *> controls = FocusNavigator::targets(overlay);
+        QCOMPARE(controls.size(), 7); // back, -10, play, +30, chapters, tracks, seek bar
+        for (QQuickItem *c : controls)
+            QVERIFY2(!c->property("accessibleName").toString().isEmpty(), qPrintable(c->objectName()));
+
+        key(Qt::Key_Up);
+        QCOMPARE(focusedName(), QStringLiteral("chaptersAction"));
+        key(Qt::Key_Right);
+        QCOMPARE(focusedName(), QStringLiteral("tracksAction"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(child("trackDialog")->isVisible());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!child("trackDialog")->isVisible());
+        QCOMPARE(focusedName(), QStringLiteral("tracksAction"));
+        QCOMPARE(closed.count(), 0); // Escape closed the dialog, not the player
+
+        key(Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("seekBar"));
+        key(Qt::Key_Left);
+        QTRY_VERIFY_WITH_TIMEOUT(ctl->position() < 1.0, 3000);
+
+        key(Qt::Key_Up);
+        key(Qt::Key_Up);
+        QVERIFY(QStringList({"rewindButton", "playButton", "forwardButton"}).contains(focusedName()));
+        key(Qt::Key_Up);
+        QCOMPARE(focusedName(), QStringLiteral("backButton"));
+        key(Qt::Key_Return);
         QCOMPARE(closed.count(), 1);
     }
 

@@ -183,10 +183,11 @@ FocusableItem {
             hoverEnabled: true
             acceptedButtons: Qt.NoButton
             onEntered: hoverTimer.restart()
+            // The overlay that opens over the strip takes the pointer: its
+            // entry comes before this exit, and it keeps itself open.
             onExited: {
                 hoverTimer.stop()
-                if (!card.overlayHover)
-                    card.bottomHover = false
+                card.bottomHover = false
             }
         }
         Timer {
@@ -206,11 +207,7 @@ FocusableItem {
                 hoverEnabled: true
                 acceptedButtons: Qt.LeftButton
                 onEntered: card.overlayHover = true
-                onExited: {
-                    card.overlayHover = false
-                    if (!card.bottomHover)
-                        card.bottomHover = false
-                }
+                onExited: card.overlayHover = false
                 onClicked: card.activate()
             }
             Column {

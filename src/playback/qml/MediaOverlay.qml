@@ -4,15 +4,36 @@ import QtQuick.Layouts
 import Lumovka.Ui
 import Lumovka.Playback
 
-// Information and controls over a film, an episode or a file.
-Item {
+// Information and controls over a film, an episode or a file. Its buttons
+// and the seek bar are one traversal group for keyboards and remotes: Up
+// from the seek bar reaches the actions, then the middle row, then the back
+// arrow; Left and Right move along a row (on the seek bar they seek).
+// Every key among the buttons keeps the overlay up as a pointer movement
+// does.
+FocusTraversal {
     id: overlay
     required property PlayerController controller
     required property Item videoSource
+    // Where the keys go when the focused control disappears (buffering).
+    property Item focusHome: null
     readonly property playbackRequest request: controller.request
     signal openTracks()
     signal openChapters()
     signal leave()
+
+    // The way in from the player's own keys: the seek bar, and with Up the
+    // control above it.
+    function enter(key) {
+        if (seekBar.visible)
+            seekBar.forceActiveFocus()
+        if (key === Qt.Key_Up || !seekBar.visible)
+            FocusNav.move(overlay, FocusNav.Up)
+    }
+    function activity(item, event) {
+        if (!item.handlingRelease)
+            overlay.controller.pointerMoved()
+        return false
+    }
 
     // Blurred, darkened picture behind the controls: the video sampled at a
     // fraction of its size and scaled back up.
@@ -37,6 +58,7 @@ Item {
 
     CircleButton {
         objectName: "backButton"
+        keyHook: overlay.activity
         iconName: "back"
         accessibleName: "Zpět"
         diameter: 52
@@ -52,6 +74,7 @@ Item {
         spacing: 48
         CircleButton {
             objectName: "rewindButton"
+            keyHook: overlay.activity
             anchors.verticalCenter: parent.verticalCenter
             iconName: "rewind"
             accessibleName: "Přetočit o 10 sekund zpět"
@@ -61,6 +84,7 @@ Item {
         }
         CircleButton {
             objectName: "playButton"
+            keyHook: overlay.activity
             anchors.verticalCenter: parent.verticalCenter
             iconName: overlay.controller.completed ? "replay" : (overlay.controller.playing ? "pause" : "play")
             accessibleName: overlay.controller.completed ? "Přehrát znovu" : (overlay.controller.playing ? "Pozastavit" : "Přehrát")
@@ -70,6 +94,7 @@ Item {
         }
         CircleButton {
             objectName: "forwardButton"
+            keyHook: overlay.activity
             anchors.verticalCenter: parent.verticalCenter
             iconName: "forward"
             accessibleName: "Přetočit o 30 sekund vpřed"
@@ -112,6 +137,7 @@ Item {
     ColumnLayout {
         id: bottomBlock
         visible: !overlay.controller.buffering
+        onVisibleChanged: if (!visible && overlay.activeFocus && overlay.focusHome) overlay.focusHome.forceActiveFocus()
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -191,6 +217,7 @@ Item {
                 spacing: 12
                 OverlayAction {
                     objectName: "chaptersAction"
+                    keyHook: overlay.activity
                     visible: overlay.controller.chapters.count > 0
                     text: "Kapitoly"
                     iconName: "chapters"
@@ -198,6 +225,7 @@ Item {
                 }
                 OverlayAction {
                     objectName: "tracksAction"
+                    keyHook: overlay.activity
                     text: "Audio/Titulky"
                     iconName: "subtitles"
                     onClicked: overlay.openTracks()
@@ -206,6 +234,8 @@ Item {
         }
 
         SeekBar {
+            id: seekBar
+            objectName: "seekBar"
             Layout.fillWidth: true
             controller: overlay.controller
         }

@@ -35,7 +35,18 @@ FocusScope {
     }
     Component.onDestruction: ctl.teardown()
 
-    Keys.onPressed: event => { event.accepted = ctl.keyPressed(event.key, event.isAutoRepeat) }
+    // Up and Down do nothing for the film itself: they bring the overlay up
+    // and step into its controls (a remote's way to the tracks and chapters).
+    Keys.onPressed: event => {
+        if (!ctl.request.isLive && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
+            ctl.pointerMoved()
+            if (overlayLoader.item)
+                overlayLoader.item.enter(event.key)
+            event.accepted = true
+            return
+        }
+        event.accepted = ctl.keyPressed(event.key, event.isAutoRepeat)
+    }
     Keys.onReleased: event => { ctl.keyReleased(event.key, event.isAutoRepeat) }
 
     Rectangle {
@@ -99,6 +110,7 @@ FocusScope {
         MediaOverlay {
             controller: ctl
             videoSource: videoHost
+            focusHome: root
             onOpenTracks: trackDialog.open()
             onOpenChapters: chaptersDialog.open()
             onLeave: ctl.requestLeave()

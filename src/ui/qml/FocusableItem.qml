@@ -31,6 +31,9 @@ Item {
     property int accessibleRole: Accessible.Button
     property bool checkable: false
     property bool checked: false
+    // False where the content takes the pointer itself (a slider): then a
+    // click or a long press does not activate.
+    property bool pointerActivates: true
     default property alias content: holder.data
 
     signal activated()
@@ -100,6 +103,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        enabled: root.pointerActivates
         acceptedButtons: Qt.LeftButton
         onClicked: root.activate()
         onPressAndHold: if (root.longPressAction) root.longPressAction()
