@@ -149,10 +149,16 @@ QCoro::Task<void> TraktQueueSender::runSyncQueue()
 QCoro::Task<TraktQueueSender::EntryResult> TraktQueueSender::processSyncQueueItem(SyncQueueItem entry)
 {
     log(QStringLiteral("_processSyncQueueItem: %1, operation=%2").arg(entry.id, syncOperationName(entry.operation)));
-    const std::optional<WatchedItem> item = co_await m_watched->database().getWatchedItem(entry.watchedItemId);
+    std::optional<WatchedItem> item = co_await m_watched->database().getWatchedItem(entry.watchedItemId);
     if (!item) {
         log(QStringLiteral("Watched item not found for sync: ") + entry.watchedItemId);
         co_return EntryResult{};
+    }
+    if (entry.operation == SyncOperation::Progress && item->progress < 0.9
+        && !TraktIds(item->traktIds).hasTrakt()) {
+        const int failedStatus = co_await completeTraktIds(*item);
+        if (failedStatus != 0)
+            co_return EntryResult{EntryOutcome::Transient, failedStatus};
     }
     std::optional<TraktWriteResult> sent;
     switch (entry.operation) {
@@ -181,6 +187,44 @@ QCoro::Task<TraktQueueSender::EntryResult> TraktQueueSender::processSyncQueueIte
         co_await m_watched->database().updateWatchedItem(synced);
     }
     co_return EntryResult{};
+}
+
+QCoro::Task<int> TraktQueueSender::completeTraktIds(WatchedItem &item)
+{
+    // An episode's record carries its series' ids.
+    const std::optional<qint64> tmdb = item.isMovie() ? std::optional<qint64>(item.tmdbId) : item.showTmdbId;
+    if (!tmdb || *tmdb <= 0)
+        co_return 0;
+    int failedStatus = 0;
+    std::optional<QJsonObject> ids;
+    if (item.isMovie())
+        ids = co_await m_trakt->movieIdsByTmdb(*tmdb, &failedStatus);
+    else
+        ids = co_await m_trakt->showIdsByTmdb(*tmdb, &failedStatus);
+    if (!ids || !TraktIds(*ids).hasTrakt()) {
+        // A definite "not known" is final; anything else is asked again.
+        if (failedStatus != 0
+            && TraktWriteResult::fromStatus(failedStatus).outcome == TraktWriteResult::Outcome::Transient)
+            co_return failedStatus;
+        log(QStringLiteral("No Trakt title for TMDB id %1 of %2 (HTTP %3)").arg(*tmdb).arg(item.id).arg(failedStatus));
+        co_return 0;
+    }
+    log(QStringLiteral("Trakt ids of %1 looked up by TMDB id %2: %3").arg(item.id).arg(*tmdb).arg(jsonText(*ids)));
+    const std::optional<WatchedItem> current = co_await m_watched->database().getWatchedItem(item.id);
+    if (current && !TraktIds(current->traktIds).hasTrakt()) {
+        const WatchedItem withIds = current->copyWith({.traktIds = *ids});
+        co_await m_watched->database().updateWatchedItem(withIds);
+    }
+    // Unchanged since the entry's run loaded it: go on with the stored row,
+    // so that it can be marked synchronised after the send.
+    std::optional<WatchedItem> stored;
+    if (current && current->toMap() == item.toMap())
+        stored = co_await m_watched->database().getWatchedItem(item.id);
+    if (stored)
+        item = *stored;
+    else
+        item.traktIds = *ids;
+    co_return 0;
 }
 
 QCoro::Task<std::optional<QJsonObject>> TraktQueueSender::lookupEpisodeIds(const WatchedItem &item,

@@ -62,6 +62,11 @@ private:
     QCoro::Task<EntryResult> processSyncQueueItem(SyncQueueItem entry);
     QCoro::Task<TraktWriteResult> syncWatchedToTrakt(WatchedItem item, QJsonObject payload);
     QCoro::Task<std::optional<TraktWriteResult>> syncProgressToTrakt(WatchedItem item);
+    // Looks up the Trakt ids of a record saved without them (Trakt was not
+    // reachable when the viewing started) and stores them on it. Returns the
+    // status of a failure to ask again later (Trakt unreachable, 5xx, 429),
+    // else 0, with `item` holding the ids when Trakt knows the title.
+    QCoro::Task<int> completeTraktIds(WatchedItem &item);
     QCoro::Task<std::optional<QJsonObject>> lookupEpisodeIds(const WatchedItem &item, const QString &context);
 
     WatchedService *m_watched;

@@ -901,12 +901,17 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::searchOnTrakt(QString type
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QJsonObject>> TraktService::findByTmdb(QString type, qint64 tmdbId)
+QCoro::Task<std::optional<QJsonObject>> TraktService::findByTmdb(QString type, qint64 tmdbId, int *failedStatus)
 {
+    if (failedStatus)
+        *failedStatus = 0;
     const Response r =
         co_await authorizedRequest("GET", QStringLiteral("/search/tmdb/%1?type=%2").arg(tmdbId).arg(segment(type)));
-    if (r.status != 200)
+    if (r.status != 200) {
+        if (failedStatus)
+            *failedStatus = r.networkError || r.status <= 0 ? 500 : r.status;
         co_return std::nullopt;
+    }
     for (const QJsonValue &v : decode(r.body).toArray()) {
         const QJsonObject o = v.toObject().value(type).toObject();
         if (TraktIds(o.value(QStringLiteral("ids")).toObject()).tmdb() == tmdbId)
@@ -915,17 +920,17 @@ QCoro::Task<std::optional<QJsonObject>> TraktService::findByTmdb(QString type, q
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QJsonObject>> TraktService::movieIdsByTmdb(qint64 tmdbId)
+QCoro::Task<std::optional<QJsonObject>> TraktService::movieIdsByTmdb(qint64 tmdbId, int *failedStatus)
 {
-    const std::optional<QJsonObject> movie = co_await findByTmdb(QString::fromLatin1("movie"), tmdbId);
+    const std::optional<QJsonObject> movie = co_await findByTmdb(QString::fromLatin1("movie"), tmdbId, failedStatus);
     if (!movie)
         co_return std::nullopt;
     co_return movie->value(QStringLiteral("ids")).toObject();
 }
 
-QCoro::Task<std::optional<QJsonObject>> TraktService::showIdsByTmdb(qint64 tmdbId)
+QCoro::Task<std::optional<QJsonObject>> TraktService::showIdsByTmdb(qint64 tmdbId, int *failedStatus)
 {
-    const std::optional<QJsonObject> show = co_await findByTmdb(QString::fromLatin1("show"), tmdbId);
+    const std::optional<QJsonObject> show = co_await findByTmdb(QString::fromLatin1("show"), tmdbId, failedStatus);
     if (!show)
         co_return std::nullopt;
     co_return show->value(QStringLiteral("ids")).toObject();

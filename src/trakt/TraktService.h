@@ -132,10 +132,12 @@ public:
     QCoro::Task<std::optional<QJsonObject>> searchMovieOnTrakt(QString title, std::optional<int> year);
     QCoro::Task<std::optional<QJsonObject>> searchShowOnTrakt(QString title, std::optional<int> year);
     // A title's Trakt object ({"title", "year", "ids"}) by its TMDB id; type
-    // is "movie" or "show". Works logged out.
-    QCoro::Task<std::optional<QJsonObject>> findByTmdb(QString type, qint64 tmdbId);
-    QCoro::Task<std::optional<QJsonObject>> movieIdsByTmdb(qint64 tmdbId);
-    QCoro::Task<std::optional<QJsonObject>> showIdsByTmdb(qint64 tmdbId);
+    // is "movie" or "show". Works logged out. `failedStatus`, when given,
+    // tells none apart: the failed reply's status (500 for no answer), or 0
+    // when Trakt answered and does not know the title.
+    QCoro::Task<std::optional<QJsonObject>> findByTmdb(QString type, qint64 tmdbId, int *failedStatus = nullptr);
+    QCoro::Task<std::optional<QJsonObject>> movieIdsByTmdb(qint64 tmdbId, int *failedStatus = nullptr);
+    QCoro::Task<std::optional<QJsonObject>> showIdsByTmdb(qint64 tmdbId, int *failedStatus = nullptr);
 
     // Request plumbing (also used by tools): method "GET", "POST" or "DELETE";
     // path relative to the API base, or a full address.

@@ -21,6 +21,17 @@ class TestTraktQueue : public QObject
     QList<SyncQueueItem> queue() { return wait(m_svc.getSyncQueue()); }
     WatchedItem item(const QString &id) { return *wait(m_svc.database().getWatchedItem(id)); }
 
+    // One queue run with Trakt's address on a closed port.
+    void syncOffline()
+    {
+        const QByteArray saved = qgetenv("LUMOVKA_TRAKT_API_BASE");
+        qputenv("LUMOVKA_TRAKT_API_BASE", "http://127.0.0.1:9/trakt");
+        AppConfig::reload();
+        wait(m_sender.forceSyncNow());
+        qputenv("LUMOVKA_TRAKT_API_BASE", saved);
+        AppConfig::reload();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -114,12 +125,7 @@ private Q_SLOTS:
         Sandbox::call("POST", "/admin/fault", {{"path", "/trakt/scrobble/pause"}, {"status", 503}, {"count", 1}});
         wait(m_sender.forceSyncNow());
         // Offline.
-        const QByteArray saved = qgetenv("LUMOVKA_TRAKT_API_BASE");
-        qputenv("LUMOVKA_TRAKT_API_BASE", "http://127.0.0.1:9/trakt");
-        AppConfig::reload();
-        wait(m_sender.forceSyncNow());
-        qputenv("LUMOVKA_TRAKT_API_BASE", saved);
-        AppConfig::reload();
+        syncOffline();
         // Logged out: not even tried.
         m_trakt.setTokens(std::nullopt, std::nullopt);
         wait(m_sender.forceSyncNow());
@@ -203,6 +209,72 @@ private Q_SLOTS:
         QCOMPARE(scrobbles.first().toObject().value("body").toObject().value("episode").toObject().value("ids").toObject(),
                  (QJsonObject{{"trakt", 13962LL * 1000 + 42}}));
         QVERIFY(item(episode.id).syncedToTrakt);
+    }
+
+    void idsLookedUpWhenSent()
+    {
+        // Saved while Trakt was down, so without Trakt ids: a film and an
+        // episode (whose record carries its series' ids).
+        const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.0));
+        wait(m_svc.updateProgress(film.id, 2000, 0.3));
+        const WatchedItem episode = wait(m_svc.createOrUpdateEpisodeItem(4, 0, 1, "Breaking Bad", 1396, "Rakovina"));
+        wait(m_svc.updateProgress(episode.id, 1200, 0.4));
+        const QList<SyncQueueItem> before = queue();
+        QCOMPARE(before.size(), 2); // each record's newest position
+
+        // Still down (503), then unreachable: every entry waits, no attempt used.
+        Sandbox::call("POST", "/admin/fault", {{"path", "^/trakt/"}, {"status", 503}, {"count", 1000}});
+        wait(m_sender.forceSyncNow());
+        Sandbox::call("POST", "/admin/fault/clear");
+        syncOffline();
+        const QList<SyncQueueItem> waiting = queue();
+        QCOMPARE(waiting.size(), before.size());
+        for (int i = 0; i < waiting.size(); ++i) {
+            QCOMPARE(waiting[i].id, before[i].id);
+            QCOMPARE(waiting[i].retryCount, 0);
+        }
+        QVERIFY(Sandbox::received().value("scrobble").toArray().isEmpty());
+        QVERIFY(!item(film.id).syncedToTrakt && !item(film.id).traktIds);
+
+        // Back: each entry sent once, with the ids found, which the records keep.
+        wait(m_sender.forceSyncNow());
+        QVERIFY(queue().isEmpty());
+        const QJsonArray scrobbles = Sandbox::received().value("scrobble").toArray();
+        QCOMPARE(scrobbles.size(), before.size());
+        for (const QJsonValue &v : scrobbles) {
+            const QJsonObject body = v.toObject().value("body").toObject();
+            const QJsonObject ids = (body.contains("movie") ? body.value("movie") : body.value("episode"))
+                                        .toObject().value("ids").toObject();
+            const qint64 expected = body.contains("movie") ? 6031 : 13962LL * 1000 + 44;
+            QCOMPARE(ids, (QJsonObject{{"trakt", expected}}));
+        }
+        QCOMPARE(TraktIds(*item(film.id).traktIds).trakt(), 6031);
+        QCOMPARE(TraktIds(*item(episode.id).traktIds).trakt(), 13962);
+        QVERIFY(item(film.id).syncedToTrakt && item(episode.id).syncedToTrakt);
+    }
+
+    void titleTraktDoesNotKnowIsDropped_data()
+    {
+        QTest::addColumn<qint64>("tmdb");
+        QTest::addColumn<int>("lookupStatus");
+        QTest::newRow("no match") << qint64(987654) << 0;
+        QTest::newRow("404") << qint64(603) << 404;
+    }
+
+    void titleTraktDoesNotKnowIsDropped()
+    {
+        QFETCH(qint64, tmdb);
+        QFETCH(int, lookupStatus);
+        const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Neznámý", tmdb, {}, 0.4));
+        if (lookupStatus)
+            Sandbox::call("POST", "/admin/fault", {{"path", "^/trakt/search/tmdb/"}, {"status", lookupStatus}, {"count", 1}});
+        wait(m_sender.forceSyncNow());
+        QVERIFY(queue().isEmpty());
+        QVERIFY(TestSupport::LogCapture::lines().contains(
+            QString::fromUtf8("[WatchedService] Není k dispozici Trakt ID, nescrobblím")));
+        QVERIFY(Sandbox::received().value("scrobble").toArray().isEmpty());
+        QVERIFY(item(film.id).syncedToTrakt);
+        Sandbox::call("POST", "/admin/fault/clear");
     }
 
     void changeDuringSendIsKept()
