@@ -2,6 +2,7 @@
 
 // Helpers of the interface benchmarks: items by name, medians and frame
 // intervals recorded while a scenario drives the window.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -94,6 +95,19 @@ inline void figure(const char *name, double value, const char *unit, const char 
 inline void frameFigure(const char *name, const FrameStats &s, const char *referenceName, const FrameStats &reference)
 {
     figure(name, s.max, "ms", referenceName, reference.max, "no frame > 33 ms", verdict(s.frames > 0 && s.over33 == 0));
+}
+
+// Asks for a frame and waits until it is on screen (5 s at most).
+inline void nextFrame(QQuickWindow *window)
+{
+    bool swapped = false;
+    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    window->update();
+    QElapsedTimer t;
+    t.start();
+    while (!swapped && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(c);
 }
 
 } // namespace bench

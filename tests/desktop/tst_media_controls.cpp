@@ -236,10 +236,11 @@ private Q_SLOTS:
 
         QSignalSpy leave(ctl, &PlayerController::leaveRequested);
         call(kPlayer, "Stop");
-        QVERIFY(leave.count() == 1 || leave.wait(2000));
+        QTRY_COMPARE(leave.count(), 1);
         close();
         QTRY_VERIFY(!onBus());
-        QVERIFY(m_saver.active.isEmpty());
+        // The release reaches the stand-in on its own connection.
+        QTRY_VERIFY(m_saver.active.isEmpty());
         QCOMPARE(m_saver.calls.filter("Inhibit lumovka").size(), 3);
     }
 
@@ -268,8 +269,17 @@ private Q_SLOTS:
         QVERIFY(pad.attach());
         QTRY_COMPARE(m_desktop->gamepad().controllerCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!ctl->controlsVisible(), 3000);
-        pad.tap(SDL_CONTROLLER_BUTTON_START);
-        QVERIFY(ctl->controlsVisible());
+        // The controls hide again 400 ms later: what counts is that they came
+        // up, seen when they change. The button is held until then, so a slow
+        // poll cannot miss the press.
+        bool shownAgain = false;
+        const auto watch = connect(ctl, &PlayerController::controlsVisibleChanged, this,
+                                   [&] { shownAgain = shownAgain || ctl->controlsVisible(); });
+        pad.button(SDL_CONTROLLER_BUTTON_START, true);
+        const bool cameUp = QTest::qWaitFor([&] { return shownAgain; }, 5000);
+        disconnect(watch);
+        pad.button(SDL_CONTROLLER_BUTTON_START, false);
+        QVERIFY(cameUp);
         QVERIFY(ctl->playing());
         QVERIFY(pad.detach());
     }

@@ -178,6 +178,35 @@ private slots:
         QCOMPARE(ProfileImport::statusFor(phase, 3, 7), text);
     }
 
+    // A damaged watch history does not keep the user out of the profile:
+    // home opens and the message bar says what happened to the file, which
+    // stays as it was.
+    void damagedHistoryStillOpensTheProfile()
+    {
+        writeProfiles(2);
+        QCoro::waitFor(ProfileService::instance().init());
+        const AppProfile viewer = ProfileService::instance().profiles().value(1);
+        const QString history = ProfileService::instance().folderFor(viewer) + QStringLiteral("/watched.db");
+        QDir().mkpath(QFileInfo(history).absolutePath());
+        const QByteArray diary = QByteArray("Můj deník.\n").repeated(500);
+        {
+            QFile f(history);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(diary);
+        }
+        w.load("profiles");
+        QTRY_VERIFY(find("profileCard_Divák 1"));
+        find("profileCard_Divák 1")->forceActiveFocus();
+        key(Qt::Key_Return);
+        QTRY_COMPARE(w.topName(), QStringLiteral("homeScreen"));
+        QTRY_VERIFY(find("messageText")->property("text").toString().contains(QStringLiteral("historie sledování")));
+        QVERIFY(find("messageText")->property("text").toString().contains(history));
+        w.shot("profiles-damaged-history");
+        QFile f(history);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), diary);
+    }
+
     // Names come from Trakt: markup in them is shown as text and never
     // fetches anything.
     void namesAreShownAsPlainText()
