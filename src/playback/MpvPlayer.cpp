@@ -137,6 +137,24 @@ void MpvPlayer::drainEvents()
             break;
         handleEvent(event);
     }
+    reportEndError();
+}
+
+void MpvPlayer::reportEndError()
+{
+    if (!m_pendingEndError)
+        return;
+    QString message = QString::fromUtf8(mpv_error_string(*m_pendingEndError));
+    m_pendingEndError.reset();
+    if (!m_lastErrorLog.isEmpty())
+        message += QStringLiteral(" (") + m_lastErrorLog + QStringLiteral(")");
+    // A refused certificate is told as such, not as a file that could not be
+    // loaded.
+    if (m_tlsFailed)
+        message = Http::failureText(QNetworkReply::SslHandshakeFailedError) + QStringLiteral(" (") + message
+            + QLatin1Char(')');
+    qInfo().noquote() << "[PlayerManager] Playback error:" << message;
+    Q_EMIT errorOccurred(message);
 }
 
 void MpvPlayer::handleEvent(const mpv_event *event)
@@ -158,6 +176,7 @@ void MpvPlayer::handleEvent(const mpv_event *event)
         break;
     }
     case MPV_EVENT_START_FILE:
+        reportEndError(); // the previous file's failure, before its log is forgotten
         m_loading = true;
         m_lastErrorLog.clear();
         m_tlsFailed = false;
@@ -193,18 +212,11 @@ void MpvPlayer::handleEvent(const mpv_event *event)
         Q_EMIT fileLoadedChanged();
         setBuffering(false);
         updatePlaying();
-        if (ef->reason == MPV_END_FILE_REASON_ERROR) {
-            QString message = QString::fromUtf8(mpv_error_string(ef->error));
-            if (!m_lastErrorLog.isEmpty())
-                message += QStringLiteral(" (") + m_lastErrorLog + QStringLiteral(")");
-            // A refused certificate is told as such, not as a file that
-            // could not be loaded.
-            if (m_tlsFailed)
-                message = Http::failureText(QNetworkReply::SslHandshakeFailedError) + QStringLiteral(" (") + message
-                    + QLatin1Char(')');
-            qInfo().noquote() << "[PlayerManager] Playback error:" << message;
-            Q_EMIT errorOccurred(message);
-        }
+        // The engine hands out its log lines only once its event queue is
+        // empty, so the lines explaining this failure come after it: the
+        // message is composed when the queue has been drained.
+        if (ef->reason == MPV_END_FILE_REASON_ERROR)
+            m_pendingEndError = ef->error;
         break;
     }
     case MPV_EVENT_LOG_MESSAGE: {

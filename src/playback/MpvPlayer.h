@@ -143,6 +143,7 @@ private:
     QCoro::Task<int> awaitReply(quint64 id);
     void drainEvents();
     void handleEvent(const mpv_event *event);
+    void reportEndError();
     void handleProperty(const QString &name, const QVariant &value);
     void updatePlaying();
     void setBuffering(bool value);
@@ -157,6 +158,7 @@ private:
     bool m_pause = false;
     bool m_idle = true;
     bool m_fileLoaded = false;
+    std::optional<int> m_pendingEndError; // a failed file, told once its log lines are read
     bool m_tlsFailed = false; // the engine's log told of a refused secure connection
     bool m_loading = false;
     bool m_pausedForCache = false;
