@@ -2,6 +2,7 @@
 list, and the player plays it."""
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import roads  # noqa: E402
@@ -20,6 +21,8 @@ def road():
         log("file:", item.name)
         item.press()
         roads.wait_playing(s)
+        # The seek bar shows whole seconds: let the first one pass.
+        time.sleep(1.2)
         assert roads.pause(s) > 0
 
 

@@ -7,29 +7,15 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import roads  # noqa: E402
 from lumovka_e2e import Session, log, main, wait_for  # noqa: E402
 
 
-FILMS = ("Matrix", "Titanic", "Kmotr", "Počátek", "Interstellar", "Duna", "Oppenheimer")
-
 
 def open_film(s):
-    """Presses the poster of one of the sandbox's popular films on the home
-    screen (whichever is in view)."""
-    s.home()
-
-    def visible_film():
-        return next((n for n in s.nodes("push button") if n.name in FILMS), None)
-
-    poster = visible_film()
-    for _ in range(14):
-        if poster:
-            break
-        s.key("Down")
-        poster = wait_for("the focus to move", lambda: True, 1) and visible_film()
-    assert poster, "no film poster came into view"
-    log("opening", poster.name)
-    poster.press()
+    """Presses the first poster of the home screen's popular films (the
+    page may never finish loading, so nothing on it is awaited)."""
+    log("opening", roads.open_popular(s, "Populární filmy", wait_for_button=None))
 
 
 def road():
