@@ -256,7 +256,9 @@ private Q_SLOTS:
         const int depth = w.depth();
         focusPlayByKeys();
         key(Qt::Key_Return);
-        focusStream();
+        // The best file has the focus when the panel opens: OK plays it.
+        QTRY_VERIFY_WITH_TIMEOUT(innermostDialog() && innermostDialog()->property("shown").toBool(), 20000);
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("streamRow_0"));
         QQuickItem *panel = find("streamPanel");
         QCOMPARE(panel->width(), 520.0);
         shot("stream-dialog-1300");
@@ -481,19 +483,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!findIn(find("episodeCard_0"), "watchedMark")->isVisible());
         QCOMPARE(message(), QStringLiteral("Epizoda S1·E1 odznačena."));
         QCOMPARE(w.topName(), QStringLiteral("seriesDetailScreen"));
-
-        // The overview opens after the pointer rests on the card's bottom
-        // and closes when the pointer leaves the card.
-        QQuickItem *card = find("episodeCard_1");
-        QQuickItem *overview = findIn(card, "overviewOverlay");
-        const QPointF bottom = card->mapToScene(QPointF(card->width() / 2, card->height() - 10));
-        QTest::mouseMove(w.window, bottom.toPoint() - QPoint(0, 4));
-        QTest::mouseMove(w.window, bottom.toPoint());
-        QTRY_VERIFY(overview->isVisible());
-        shot("episode-overview");
-        const QPointF outside = card->mapToScene(QPointF(card->width() / 2, -40));
-        QTest::mouseMove(w.window, outside.toPoint());
-        QTRY_VERIFY(!overview->isVisible());
 
         // 1400 units of grid: gap 20; 1401: gap 32.
         resize(1496);

@@ -182,18 +182,27 @@ FocusableItem {
             height: 40
             hoverEnabled: true
             acceptedButtons: Qt.NoButton
-            onEntered: hoverTimer.restart()
-            // The overlay that opens over the strip takes the pointer: its
-            // entry comes before this exit, and it keeps itself open.
+            onEntered: {
+                leaveTimer.stop()
+                hoverTimer.restart()
+            }
+            // The overlay that opens over the strip takes the pointer, and
+            // its entry may come a frame after this exit: the overview
+            // closes only when the overlay has not taken over by then.
             onExited: {
                 hoverTimer.stop()
-                card.bottomHover = false
+                leaveTimer.restart()
             }
         }
         Timer {
             id: hoverTimer
             interval: 150
             onTriggered: card.bottomHover = true
+        }
+        Timer {
+            id: leaveTimer
+            interval: 250
+            onTriggered: if (!card.overlayHover) card.bottomHover = false
         }
 
         Rectangle {
@@ -207,7 +216,11 @@ FocusableItem {
                 hoverEnabled: true
                 acceptedButtons: Qt.LeftButton
                 onEntered: card.overlayHover = true
-                onExited: card.overlayHover = false
+                // The overlay covers the card: leaving it leaves the card.
+                onExited: {
+                    card.overlayHover = false
+                    card.bottomHover = false
+                }
                 onClicked: card.activate()
             }
             Column {

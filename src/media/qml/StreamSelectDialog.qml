@@ -46,11 +46,18 @@ FocusScope {
         }
     }
 
-    // Takes the keys back (also when a level above it closed) and focuses
-    // its first control unless one of them has the focus already.
+    // Takes the keys back (also when a level above it closed) and, unless one
+    // of its controls has the focus already, focuses the best file: a
+    // remote's first OK plays it rather than closing the panel.
     function focusFirst() {
         dlg.forceActiveFocus()
-        if (!FocusNav.currentTarget(panel))
+        if (FocusNav.currentTarget(panel))
+            return
+        list.positionViewAtBeginning()
+        const best = list.itemAtIndex(0)
+        if (best)
+            best.forceActiveFocus()
+        else
             FocusNav.tab(panel, false)
     }
 
