@@ -21,9 +21,16 @@ def road():
         log("file:", item.name)
         item.press()
         roads.wait_playing(s)
-        # The seek bar shows whole seconds: let the first one pass.
-        time.sleep(1.2)
-        assert roads.pause(s) > 0
+        # The seek bar shows whole seconds, and a loaded machine may still be
+        # in the first one: play on a little until it has passed.
+        position = 0
+        for _ in range(5):
+            time.sleep(1.2)
+            position = roads.pause(s)
+            if position > 0:
+                break
+            s.key("space")
+        assert position > 0, "the file did not advance"
 
 
 main(road)
