@@ -32,6 +32,7 @@ if [ "$sanitized" = 1 ]; then
   # driver, fontconfig) keep process-long allocations LSan cannot tell apart.
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=23"
   export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 "$source_dir/tests/harness/run-test.sh" --sandbox --xvfb -- "$build/bench/soak/bench_soak" 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
@@ -40,6 +41,9 @@ if [ "$sanitized" = 1 ]; then
     echo "LSan: LEAKS FOUND ($(grep -c '^Direct leak\|^Indirect leak' "$log") reports; log $log)"
   elif grep -q "ERROR: AddressSanitizer" "$log"; then
     echo "LSan: AddressSanitizer error (log $log)"
+  elif [ "$rc" != 0 ]; then
+    # A run that ended early tells nothing about leaks.
+    echo "LSan: no verdict, the soak failed with exit status $rc (log $log)"
   else
     echo "LSan: clean"
   fi
