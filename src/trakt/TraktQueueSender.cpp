@@ -160,6 +160,12 @@ QCoro::Task<TraktQueueSender::EntryResult> TraktQueueSender::processSyncQueueIte
         if (failedStatus != 0)
             co_return EntryResult{EntryOutcome::Transient, failedStatus};
     }
+    // A mark an export has already taken to Trakt (the record is
+    // synchronised and still watched) would be a second play there.
+    if (entry.operation == SyncOperation::Watched && item->syncedToTrakt && item->status == WatchedStatus::Watched) {
+        log(QStringLiteral("Already on Trakt, not sent again: ") + item->id);
+        co_return EntryResult{};
+    }
     std::optional<TraktWriteResult> sent;
     switch (entry.operation) {
     case SyncOperation::Remove:

@@ -4,6 +4,7 @@
 #include "TraktIds.h"
 #include "TraktQueueSender.h"
 #include "TraktService.h"
+#include "TraktSyncService.h"
 #include "TraktTestSupport.h"
 #include "WatchedService.h"
 
@@ -190,6 +191,18 @@ private Q_SLOTS:
         wait(m_svc.markAsWatched(other.id));
         wait(m_sender.forceSyncNow());
         QCOMPARE(Sandbox::received().value("history").toArray().size(), 1);
+
+        // Marked while Trakt was away; then an export, which sends the queue
+        // after it: still one play.
+        const WatchedItem third = wait(m_svc.createOrUpdateMovieItem("Klub rváčů", 550, {}, 0.2,
+                                                                     QJsonObject{{"trakt", 5501}, {"tmdb", 550}}));
+        wait(m_svc.markAsWatched(third.id));
+        syncOffline();
+        QCOMPARE(queue().size(), 1);
+        QVERIFY(wait(TraktSyncService::instance().exportToTrakt()).success);
+        wait(m_sender.forceSyncNow());
+        QVERIFY(queue().isEmpty());
+        QCOMPARE(Sandbox::received().value("history").toArray().size(), 2);
     }
 
     void episodeWithoutStoredIds()
