@@ -244,6 +244,26 @@ QString failureText(QNetworkReply::NetworkError error, bool cutForSize)
     }
 }
 
+QString statusText(int status)
+{
+    QString what;
+    if (status == 401)
+        what = QStringLiteral("Přihlášení neplatí nebo vypršelo");
+    else if (status == 403)
+        what = QStringLiteral("Přístup odepřen");
+    else if (status == 404)
+        what = QStringLiteral("Nenalezeno");
+    else if (status == 408)
+        what = QStringLiteral("Server neodpověděl včas");
+    else if (status == 429)
+        what = QStringLiteral("Server je přetížen a odmítá další požadavky");
+    else if (status >= 500)
+        what = QStringLiteral("Služba je dočasně nedostupná");
+    else
+        what = QStringLiteral("Server požadavek odmítl");
+    return what + QStringLiteral(" (HTTP %1)").arg(status);
+}
+
 QString maskSecrets(const QString &text)
 {
     // A file-host token anywhere ("wst=" also appears in posted forms).

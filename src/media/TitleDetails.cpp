@@ -1,6 +1,8 @@
 #include "TitleDetails.h"
 
+#include "CatalogueError.h"
 #include "MediaText.h"
+#include "NetworkFailure.h"
 #include "Tasks.h"
 #include "TmdbService.h"
 #include "UiKit.h"
@@ -37,10 +39,13 @@ QString TitleDetails::artworkUrl() const
 
 int TitleDetails::traktYear() const { return MediaText::leadingYear(m_date); }
 
-void TitleDetails::setFailed(const QString &error)
+void TitleDetails::setFailed(const std::exception &error)
 {
     m_loading = false;
-    m_errorText = error;
+    // A status from TMDB is told by what it means; a failed transfer's text
+    // already starts with its Czech reason.
+    const auto *tmdb = dynamic_cast<const TmdbError *>(&error);
+    m_errorText = tmdb && tmdb->status() > 0 ? Http::statusText(tmdb->status()) : QString::fromUtf8(error.what());
     Q_EMIT detailsChanged();
 }
 
@@ -150,7 +155,7 @@ void MovieDetails::load()
             self->setDetails(movie, movie.title, movie.releaseDate);
         } catch (const std::exception &e) {
             if (self)
-                self->setFailed(QString::fromUtf8(e.what()));
+                self->setFailed(e);
             co_return;
         }
         self->refreshWatched();
@@ -223,7 +228,7 @@ void SeriesDetails::load()
             self->setDetails(show, show.name, show.firstAirDate);
         } catch (const std::exception &e) {
             if (self)
-                self->setFailed(QString::fromUtf8(e.what()));
+                self->setFailed(e);
             co_return;
         }
         if (self->m_selected < 0 && !self->m_seasons.numbers().isEmpty())

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
+
 class TmdbService;
 
 // What the film and series pages share: the details and the logo requested
@@ -73,7 +75,7 @@ Q_SIGNALS:
 protected:
     // Started once when the id is first set.
     virtual void load() = 0;
-    void setFailed(const QString &error);
+    void setFailed(const std::exception &error);
     // The facts films and series share, from their details; loaded.
     template <typename Title>
     void setDetails(const Title &title, const QString &name, const std::optional<QString> &date);

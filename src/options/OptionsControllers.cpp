@@ -13,6 +13,7 @@
 #include "WatchedService.h"
 #include "WebshareProvider.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -284,6 +285,12 @@ QCoro::Task<> TraktSettingsRun::sync(QPointer<TraktSettings> self, bool import)
     const auto reported = [](const TraktSyncResult &r) {
         return r.success || r.message == QLatin1String("Sync already in progress");
     };
+    // A failed run's message starts with the log's "Export failed: " or
+    // "Import failed: "; the message bar says that in Czech.
+    const auto why = [](const TraktSyncResult &r) {
+        static const QRegularExpression logPrefix(QStringLiteral("^(Export|Import) failed: "));
+        return QString(r.message).remove(logPrefix);
+    };
     QString text;
     try {
         if (import) {
@@ -292,7 +299,7 @@ QCoro::Task<> TraktSettingsRun::sync(QPointer<TraktSettings> self, bool import)
                                      .arg(r.importedMovies)
                                      .arg(r.importedEpisodes)
                                      .arg(r.skipped)
-                               : QStringLiteral("Chyba při importu z Trakt: ") + r.message;
+                               : QStringLiteral("Chyba při importu z Trakt: ") + why(r);
         } else {
             const TraktSyncResult r = co_await TraktSyncService::instance().exportToTrakt();
             // Single changes waiting in the queue go out with it.
@@ -301,7 +308,7 @@ QCoro::Task<> TraktSettingsRun::sync(QPointer<TraktSettings> self, bool import)
             text = reported(r) ? QStringLiteral("Odesláno na Trakt: %1 filmů, %2 epizod")
                                      .arg(r.exportedMovies)
                                      .arg(r.exportedEpisodes)
-                               : QStringLiteral("Chyba při exportu na Trakt: ") + r.message;
+                               : QStringLiteral("Chyba při exportu na Trakt: ") + why(r);
         }
     } catch (const std::exception &e) {
         text = (import ? QStringLiteral("Chyba při importu z Trakt: ") : QStringLiteral("Chyba při exportu na Trakt: "))

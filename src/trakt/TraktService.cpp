@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "Http.h"
+#include "NetworkFailure.h"
 #include "TraktCache.h"
 #include "TraktIds.h"
 
@@ -72,6 +73,31 @@ TraktWriteResult TraktWriteResult::fromStatus(int status, bool networkError)
         r.outcome = Outcome::Refused;
     return r;
 }
+
+namespace {
+// Made by a plain function: GCC 12 may destroy a temporary built in a
+// braced initialiser inside a coroutine twice.
+TraktWriteResult notLoggedIn()
+{
+    TraktWriteResult r;
+    r.reason = QStringLiteral("Nejste přihlášeni k Trakt");
+    return r;
+}
+
+// Why a write did not go through, for the user: a failed transfer's text
+// starts with its Czech reason; a 401 is what is left after the refresh of
+// the login failed too.
+QString failureReason(const TraktService::Response &r)
+{
+    if (r.networkError)
+        return QString::fromUtf8(r.body).remove(QStringLiteral("Network Error: "));
+    if (r.ok())
+        return {};
+    if (r.status == 401)
+        return QStringLiteral("Přihlášení k Trakt vypršelo a nepodařilo se ho obnovit (HTTP 401)");
+    return Http::statusText(r.status);
+}
+} // namespace
 
 const char *const TraktListResult::kAccountLimitText =
     "Bezplatný účet Trakt dosáhl limitu seznamů nebo položek. Uvolněte místo, nebo přejděte na Trakt VIP.";
@@ -409,11 +435,12 @@ void TraktService::setOwnedCacheEntry(const QString &key, const QJsonValue &valu
 QCoro::Task<TraktWriteResult> TraktService::postHistory(QString key, QJsonArray items)
 {
     if (!isAuthenticated())
-        co_return TraktWriteResult{TraktWriteResult::Outcome::Transient, 0};
+        co_return notLoggedIn();
     QJsonObject body;
     body.insert(key, items);
     const Response r = co_await authorizedRequest("POST", QString::fromLatin1("/sync/history"), QJsonValue(body));
     TraktWriteResult result = TraktWriteResult::fromStatus(r.status, r.networkError);
+    result.reason = failureReason(r);
     if (result.ok()) {
         // Trakt answers 201 even when it recognised none of the items.
         const QJsonObject reply = decode(r.body).toObject();
@@ -428,6 +455,7 @@ QCoro::Task<TraktWriteResult> TraktService::postHistory(QString key, QJsonArray 
         if (!added.isEmpty() && addedCount == 0 && anyNotFound) {
             log(QStringLiteral("sync/history: Trakt knows none of the %1 %2").arg(items.size()).arg(key));
             result.outcome = TraktWriteResult::Outcome::Refused;
+            result.reason = QStringLiteral("Trakt tyto tituly nezná");
         }
     } else {
         log(QStringLiteral("sync/history failed: %1").arg(r.status));
@@ -505,10 +533,11 @@ QJsonObject TraktService::scrobbleBody(const QJsonObject &ids, const QString &ki
 QCoro::Task<TraktWriteResult> TraktService::scrobble(QString action, QJsonObject ids, QString kind, double percent)
 {
     if (!isAuthenticated())
-        co_return TraktWriteResult{TraktWriteResult::Outcome::Transient, 0};
+        co_return notLoggedIn();
     const QJsonObject body = scrobbleBody(ids, kind, percent);
     const Response r = co_await authorizedRequest("POST", QStringLiteral("/scrobble/") + action, QJsonValue(body));
     TraktWriteResult result = TraktWriteResult::fromStatus(r.status, r.networkError);
+    result.reason = failureReason(r);
     // 409 on a stop: Trakt recorded this play a moment ago.
     if (r.status == 409 && action == QLatin1String("stop"))
         result.outcome = TraktWriteResult::Outcome::Sent;

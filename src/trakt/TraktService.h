@@ -22,6 +22,7 @@ struct TraktWriteResult
     };
     Outcome outcome = Outcome::Transient;
     int status = 0;
+    QString reason;  // why it was not sent, in Czech for the user; empty when sent
 
     bool ok() const { return outcome == Outcome::Sent; }
     static TraktWriteResult fromStatus(int status, bool networkError = false);

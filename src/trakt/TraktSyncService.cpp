@@ -566,7 +566,7 @@ QCoro::Task<TraktSyncResult> TraktSyncService::runExport()
             exportedMovies = int(movies.size());
             accepted += movies;
         } else {
-            failures << QStringLiteral("movies HTTP %1").arg(r.status);
+            failures << QStringLiteral("filmy: ") + r.reason;
         }
         SyncProgress p;
         p.phase = QStringLiteral("export_movies");
@@ -580,7 +580,7 @@ QCoro::Task<TraktSyncResult> TraktSyncService::runExport()
             exportedEpisodes = int(episodes.size());
             accepted += episodes;
         } else {
-            failures << QStringLiteral("episodes HTTP %1").arg(r.status);
+            failures << QStringLiteral("epizody: ") + r.reason;
         }
         SyncProgress p;
         p.phase = QStringLiteral("export_episodes");
@@ -593,7 +593,7 @@ QCoro::Task<TraktSyncResult> TraktSyncService::runExport()
         co_await m_watched->addOrUpdateWatchedItem(item.copyWith({.syncedToTrakt = true}));
 
     if (!failures.isEmpty()) {
-        const QString error = QStringLiteral("Trakt did not accept the %1").arg(failures.join(QStringLiteral(", ")));
+        const QString error = QStringLiteral("Trakt nepřijal %1").arg(failures.join(QStringLiteral("; ")));
         log(QStringLiteral("Export failed: ") + error);
         co_return TraktSyncResult{false, QStringLiteral("Export failed: ") + error, 0, 0, exportedMovies,
                                   exportedEpisodes, skipped};
