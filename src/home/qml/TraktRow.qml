@@ -28,6 +28,6 @@ Item {
         visible: root.ready
         title: root.row ? root.row.title : ""
         card: !root.isMobile
-        HorizontalPosterList { width: parent.width; posters: root.row ? root.row.posters : null; tmdb: root.tmdb }
+        HorizontalPosterList { accessibleName: root.row ? root.row.title : ""; width: parent.width; posters: root.row ? root.row.posters : null; tmdb: root.tmdb }
     }
 }
