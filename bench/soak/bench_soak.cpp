@@ -160,6 +160,8 @@ int main(int argc, char **argv)
     figure("soak resident memory growth, first to last episode", growthKiB / 1024.0, "MiB", "-", "n/a");
     std::printf("soak resident growth: %.1f MiB over %d episodes (%.0f KiB per episode)\n", growthKiB / 1024.0,
                 episodes - 1, episodes > 1 ? growthKiB / (episodes - 1) : 0.0);
+    // A leak report at exit ends the process without flushing stdout.
+    std::fflush(stdout);
 
     DiscordPresence::instance().disconnect();
     PlayerManager::instance().shutdown();
