@@ -38,3 +38,17 @@ function(lumovka_add_test name)
     add_dependencies(${name} lumovka-sandbox)
   endif()
 endfunction()
+
+# An end-to-end road: a Python script driving the real application through
+# the accessibility bus (tests/e2e/lumovka_e2e.py). Roads hold one lock, as
+# two apps on the bus at once lose each other.
+#   lumovka_add_road(<name> <script> [TIMEOUT s])
+function(lumovka_add_road name script)
+  cmake_parse_arguments(R "" "TIMEOUT" "" ${ARGN})
+  if(NOT R_TIMEOUT)
+    set(R_TIMEOUT 180)
+  endif()
+  add_test(NAME ${name} COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${R_TIMEOUT} LABELS e2e RESOURCE_LOCK accessibility_bus_app
+    ENVIRONMENT "LUMOVKA_APP=$<TARGET_FILE:lumovka>;LUMOVKA_SANDBOX_BIN=$<TARGET_FILE:lumovka-sandbox>;LUMOVKA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
