@@ -34,7 +34,15 @@ if [ "$sanitized" = 1 ]; then
   export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
-"$source_dir/tests/harness/run-test.sh" --sandbox --xvfb -- "$build/bench/soak/bench_soak" 2>&1 | tee "$log"
+run=("$build/bench/soak/bench_soak")
+if [ "$sanitized" = 1 ]; then
+  # The software GL driver is loaded and unloaded again by the video output;
+  # a driver gone before the leak report leaves its blocks with no name to
+  # suppress them by. Loaded from the start, it stays.
+  dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
+  [ -n "$dri" ] && run=(env "LD_PRELOAD=$dri" "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0" "${run[@]}")
+fi
+"$source_dir/tests/harness/run-test.sh" --sandbox --xvfb -- "${run[@]}" 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
 if [ "$sanitized" = 1 ]; then
   if grep -q "ERROR: LeakSanitizer" "$log"; then
