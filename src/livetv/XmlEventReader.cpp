@@ -41,6 +41,24 @@ const char *find(const char *from, const char *end, const char *needle, size_t l
     return nullptr;
 }
 
+// Bytes the search for the end of a tag stops at outside quoted values.
+struct MarkupStops
+{
+    bool tag[256] = {};
+    bool subset[256] = {};
+    constexpr MarkupStops()
+    {
+        for (const char c : {'"', '\'', '>'}) {
+            tag[uchar(c)] = true;
+            subset[uchar(c)] = true;
+        }
+        tag[uchar('<')] = true;
+        subset[uchar('[')] = true;
+        subset[uchar(']')] = true;
+    }
+};
+constexpr MarkupStops kStops;
+
 // The '>' that closes a tag or declaration, skipping quoted values and (for a
 // document type declaration) the internal subset; `end` when more bytes are
 // needed, with `state` saying where the search stands. A '<' outside quotes in
@@ -48,23 +66,35 @@ const char *find(const char *from, const char *end, const char *needle, size_t l
 const char *markupEnd(const char *q, const char *end, bool subset, XmlEventReader::MarkupState &state,
                       bool *ltInside)
 {
-    for (; q < end; ++q) {
-        const char c = *q;
+    const bool *stops = subset ? kStops.subset : kStops.tag;
+    while (q < end) {
         if (state.quote) {
-            if (c == state.quote)
-                state.quote = 0;
-        } else if (c == '"' || c == '\'') {
+            const void *close = std::memchr(q, state.quote, size_t(end - q));
+            if (!close)
+                return end;
+            state.quote = 0;
+            q = static_cast<const char *>(close) + 1;
+            continue;
+        }
+        while (q < end && !stops[uchar(*q)])
+            ++q;
+        if (q == end)
+            return end;
+        const char c = *q;
+        if (c == '"' || c == '\'') {
             state.quote = c;
-        } else if (subset && c == '[') {
+        } else if (c == '[') {
             ++state.depth;
-        } else if (subset && c == ']') {
+        } else if (c == ']') {
             --state.depth;
-        } else if (c == '>' && state.depth <= 0) {
-            return q;
-        } else if (!subset && c == '<') {
+        } else if (c == '>') {
+            if (state.depth <= 0)
+                return q;
+        } else { // '<' in a tag
             *ltInside = true;
             return end;
         }
+        ++q;
     }
     return end;
 }
@@ -409,15 +439,17 @@ bool XmlEventReader::decode(QByteArrayView raw, QByteArray &out, bool normaliseL
     const char *p = raw.data();
     const char *end = p + raw.size();
     while (p < end) {
-        const char c = *p;
-        if (c == '\r' && normaliseLineEnds) {
+        // Plain bytes up to the next reference (or carriage return) go in one piece.
+        const char *run = p;
+        while (p < end && *p != '&' && !(normaliseLineEnds && *p == '\r'))
+            ++p;
+        if (p > run)
+            out.append(run, p - run);
+        if (p == end)
+            break;
+        if (*p == '\r') {
             out.append('\n');
             p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
-            continue;
-        }
-        if (c != '&') {
-            out.append(c);
-            ++p;
             continue;
         }
         const qsizetype window = std::min<qsizetype>(end - p, kMaxReference);
@@ -459,17 +491,17 @@ bool XmlEventReader::decode(QByteArrayView raw, QByteArray &out, bool normaliseL
     return true;
 }
 
-std::optional<QByteArray> XmlEventReader::attribute(QByteArrayView name) const
+bool XmlEventReader::attribute(QByteArrayView name, QByteArray *value) const
 {
     for (const Attribute &a : m_attributes) {
         if (a.name == name) {
-            if (!std::memchr(a.value.data(), '&', size_t(a.value.size())))
-                return a.value.toByteArray();
-            QByteArray out;
-            if (!decode(a.value, out, false, &m_attributeError))
-                return std::nullopt;
-            return out;
+            value->resize(0);
+            if (!std::memchr(a.value.data(), '&', size_t(a.value.size()))) {
+                value->append(a.value.data(), a.value.size());
+                return true;
+            }
+            return decode(a.value, *value, false, &m_attributeError);
         }
     }
-    return std::nullopt;
+    return false;
 }

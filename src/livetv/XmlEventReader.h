@@ -37,8 +37,9 @@ public:
     QString error() const { return m_error; }
     bool failedInHandler() const { return m_handlerStopped; }
 
-    // Attribute of the start tag being reported (decoded); none when absent.
-    std::optional<QByteArray> attribute(QByteArrayView name) const;
+    // Attribute of the start tag being reported, decoded into *value (whose
+    // capacity is reused); false when absent.
+    bool attribute(QByteArrayView name, QByteArray *value) const;
 
     // Where the search for the end of a tag or declaration stands.
     struct MarkupState

@@ -38,7 +38,9 @@ bool parse(const QByteArray &bytes, const QSet<QString> &monitored, bool gz, qsi
            QString *error = nullptr)
 {
     GuideStreamParser parser(monitored, gz, [rows](const GuideStreamParser::Programme &p) {
-        rows->append(Row{p.channel, p.title, p.description, p.startMs, p.stopMs});
+        rows->append(Row{QString::fromUtf8(p.channel), QString::fromUtf8(p.title),
+                         p.description ? std::optional(QString::fromUtf8(*p.description)) : std::nullopt, p.startMs,
+                         p.stopMs});
         return true;
     });
     bool ok = true;
