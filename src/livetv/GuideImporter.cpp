@@ -19,6 +19,9 @@
 #include <vector>
 #include <sqlite3.h>
 #include <zlib.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr qsizetype kChunk = 256 * 1024;
@@ -76,7 +79,18 @@ bool GuideStreamParser::Utf8Check::check(const unsigned char *p, qsizetype n, QS
             return fail(m_offset + i - 1, error);
     }
     while (i < n) {
-        while (i + 8 <= n) { // plain ASCII runs, eight bytes at a time
+        // Plain ASCII runs (the markup, most of a guide) are passed over
+        // 32 bytes at a time, then eight.
+#ifdef __SSE2__
+        while (i + 32 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
+            if (_mm_movemask_epi8(_mm_or_si128(a, b)))
+                break;
+            i += 32;
+        }
+#endif
+        while (i + 8 <= n) {
             quint64 word;
             std::memcpy(&word, p + i, 8);
             if (word & 0x8080808080808080ULL)
