@@ -44,7 +44,8 @@ Outcome parse(const QByteArray &bytes, bool gzip, const QSet<QString> &monitored
     Outcome out;
     GuideStreamParser parser(monitored, gzip, [&](const GuideStreamParser::Programme &p) {
         out.programmes << QStringLiteral("%1|%2|%3|%4|%5")
-                              .arg(p.channel, p.title, p.description.value_or(QStringLiteral("-")))
+                              .arg(QString::fromUtf8(p.channel), QString::fromUtf8(p.title),
+                                   p.description ? QString::fromUtf8(*p.description) : QStringLiteral("-"))
                               .arg(p.startMs)
                               .arg(p.stopMs ? QString::number(*p.stopMs) : QStringLiteral("-"));
         return true;

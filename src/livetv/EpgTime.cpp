@@ -25,23 +25,34 @@ QString Epg::normalizeChannelId(QStringView id)
 }
 
 namespace {
-bool digits(QStringView s, qsizetype from, qsizetype count, int *value)
+inline int unit(QChar c)
+{
+    return c.unicode();
+}
+
+inline int unit(char c)
+{
+    return uchar(c);
+}
+
+template <typename View>
+bool digits(View s, qsizetype from, qsizetype count, int *value)
 {
     if (from + count > s.size())
         return false;
     int v = 0;
     for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
+        const int c = unit(s[i]);
+        if (c < '0' || c > '9')
             return false;
-        v = v * 10 + (c - u'0');
+        v = v * 10 + (c - '0');
     }
     *value = v;
     return true;
 }
-} // namespace
 
-std::optional<qint64> Epg::parseDateMs(QStringView text)
+template <typename View, typename Needle>
+std::optional<qint64> parseXmltvTime(View text, Needle plus, Needle minus)
 {
     if (text.size() < 14)
         return std::nullopt;
@@ -49,15 +60,14 @@ std::optional<qint64> Epg::parseDateMs(QStringView text)
     if (!digits(text, 0, 4, &y) || !digits(text, 4, 2, &mo) || !digits(text, 6, 2, &d) || !digits(text, 8, 2, &h)
         || !digits(text, 10, 2, &mi) || !digits(text, 12, 2, &s))
         return std::nullopt;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, s);
-    if (!date.isValid() || !time.isValid())
+    if (!QDate::isValid(y, mo, d) || !QTime::isValid(h, mi, s))
         return std::nullopt;
-    qint64 ms = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
-    qsizetype at = text.indexOf(u" +");
+    constexpr qint64 kUnixEpochJulianDay = 2440588;
+    qint64 ms = ((QDate(y, mo, d).toJulianDay() - kUnixEpochJulianDay) * 86400 + h * 3600 + mi * 60 + s) * 1000;
+    qsizetype at = text.indexOf(plus);
     int sign = -1;
     if (at < 0) {
-        at = text.indexOf(u" -");
+        at = text.indexOf(minus);
         sign = 1;
     }
     if (at >= 0) {
@@ -67,6 +77,17 @@ std::optional<qint64> Epg::parseDateMs(QStringView text)
         ms += sign * qint64(hours) * 3600 * 1000;
     }
     return ms;
+}
+} // namespace
+
+std::optional<qint64> Epg::parseDateMs(QStringView text)
+{
+    return parseXmltvTime(text, QStringView(u" +"), QStringView(u" -"));
+}
+
+std::optional<qint64> Epg::parseDateMs(QByteArrayView text)
+{
+    return parseXmltvTime(text, QByteArrayView(" +"), QByteArrayView(" -"));
 }
 
 std::optional<QDateTime> Epg::parseDate(QStringView text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -14,6 +15,8 @@ QString normalizeChannelId(QStringView id);
 // (only the hours of the offset count), as a local date-time; none when the
 // text is shorter than 14 characters or malformed.
 std::optional<QDateTime> parseDate(QStringView text);
-// The same as milliseconds since the epoch.
+// The same as milliseconds since the epoch, from text or from the bytes of a
+// guide.
 std::optional<qint64> parseDateMs(QStringView text);
+std::optional<qint64> parseDateMs(QByteArrayView text);
 }

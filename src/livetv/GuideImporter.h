@@ -13,14 +13,17 @@
 // Streaming XMLTV reader: bytes (optionally gzip) -> strict UTF-8 -> XML
 // events -> one callback per programme of a monitored channel. Nothing but
 // the current programme is held in memory, whatever the size of the guide.
+// A gzip guide is inflated (and checked as UTF-8) on a thread of its own
+// while the calling thread reads the text inflated before it.
 class GuideStreamParser : private XmlEventReader::Handler
 {
 public:
+    // Text as UTF-8 bytes, valid during the callback.
     struct Programme
     {
-        const QString &channel;                 // normalised channel id
-        const QString &title;                   // "Bez názvu" when the guide had none
-        const std::optional<QString> &description;
+        QByteArrayView channel;                 // normalised channel id
+        QByteArrayView title;                   // "Bez názvu" when the guide had none
+        std::optional<QByteArrayView> description;
         qint64 startMs;
         std::optional<qint64> stopMs;
     };
@@ -39,16 +42,30 @@ public:
     void setError(const QString &error) { m_error = error; }
     qint64 programmes() const { return m_count; }
 
+    // Strict UTF-8 checking of a text that arrives in pieces.
+    class Utf8Check
+    {
+    public:
+        bool check(const unsigned char *data, qsizetype size, QString *error);
+        bool finish(QString *error) const;
+
+    private:
+        bool fail(qint64 at, QString *error);
+        int m_need = 0;
+        quint32 m_code = 0;
+        quint32 m_min = 0;
+        qint64 m_offset = 0;
+    };
+
 private:
-    bool inflateAndParse(const char *data, qsizetype size);
     bool parseText(const char *data, qsizetype size);
-    bool validateUtf8(const unsigned char *data, qsizetype size);
     bool startElement(QByteArrayView name, const XmlEventReader &reader) override;
     bool endElement(QByteArrayView name) override;
     bool text(QByteArrayView text) override;
 
-    struct Inflater;
+    class Inflater;
     std::unique_ptr<Inflater> m_inflater;
+    Utf8Check m_utf8;
     XmlEventReader m_xml;
     QSet<QByteArray> m_monitored;
     Sink m_sink;
@@ -56,24 +73,22 @@ private:
     qint64 m_count = 0;
     bool m_rootSeen = false;
 
-    // UTF-8 validation state across chunks.
-    int m_utf8Need = 0;
-    quint32 m_utf8Code = 0;
-    quint32 m_utf8Min = 0;
-    qint64 m_byteOffset = 0;
-
-    // The programme being read.
+    // The programme being read; the buffers keep their capacity from one
+    // programme to the next.
     enum class Field { None, Title, Desc };
     Field m_field = Field::None;
     bool m_inProgramme = false;
     bool m_fieldHasText = false;
+    bool m_hasTitle = false;
+    bool m_hasDescription = false;
+    bool m_hasStop = false;
     QByteArray m_fieldText;
+    QByteArray m_attribute;
     QByteArray m_channelKey;
-    QString m_channel;
     QByteArray m_start;
-    std::optional<QByteArray> m_stop;
-    std::optional<QString> m_title;
-    std::optional<QString> m_description;
+    QByteArray m_stop;
+    QByteArray m_title;
+    QByteArray m_description;
 };
 
 struct GuideSourceReport

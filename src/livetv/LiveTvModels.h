@@ -56,6 +56,9 @@ struct LiveChannel
     QJsonObject toJson() const;
     bool operator==(const LiveChannel &) const = default;
 };
+// Strings only: lists of channels (a playlist may hold 100,000) grow by
+// moving memory rather than entry by entry.
+Q_DECLARE_TYPEINFO(LiveChannel, Q_RELOCATABLE_TYPE);
 
 // One programme of the guide.
 struct EpgProgram

@@ -41,6 +41,24 @@ const char *find(const char *from, const char *end, const char *needle, size_t l
     return nullptr;
 }
 
+// Bytes the search for the end of a tag stops at outside quoted values.
+struct MarkupStops
+{
+    bool tag[256] = {};
+    bool subset[256] = {};
+    constexpr MarkupStops()
+    {
+        for (const char c : {'"', '\'', '>'}) {
+            tag[uchar(c)] = true;
+            subset[uchar(c)] = true;
+        }
+        tag[uchar('<')] = true;
+        subset[uchar('[')] = true;
+        subset[uchar(']')] = true;
+    }
+};
+constexpr MarkupStops kStops;
+
 // The '>' that closes a tag or declaration, skipping quoted values and (for a
 // document type declaration) the internal subset; `end` when more bytes are
 // needed, with `state` saying where the search stands. A '<' outside quotes in
@@ -48,23 +66,35 @@ const char *find(const char *from, const char *end, const char *needle, size_t l
 const char *markupEnd(const char *q, const char *end, bool subset, XmlEventReader::MarkupState &state,
                       bool *ltInside)
 {
-    for (; q < end; ++q) {
-        const char c = *q;
+    const bool *stops = subset ? kStops.subset : kStops.tag;
+    while (q < end) {
         if (state.quote) {
-            if (c == state.quote)
-                state.quote = 0;
-        } else if (c == '"' || c == '\'') {
+            const void *close = std::memchr(q, state.quote, size_t(end - q));
+            if (!close)
+                return end;
+            state.quote = 0;
+            q = static_cast<const char *>(close) + 1;
+            continue;
+        }
+        while (q < end && !stops[uchar(*q)])
+            ++q;
+        if (q == end)
+            return end;
+        const char c = *q;
+        if (c == '"' || c == '\'') {
             state.quote = c;
-        } else if (subset && c == '[') {
+        } else if (c == '[') {
             ++state.depth;
-        } else if (subset && c == ']') {
+        } else if (c == ']') {
             --state.depth;
-        } else if (c == '>' && state.depth <= 0) {
-            return q;
-        } else if (!subset && c == '<') {
+        } else if (c == '>') {
+            if (state.depth <= 0)
+                return q;
+        } else { // '<' in a tag
             *ltInside = true;
             return end;
         }
+        ++q;
     }
     return end;
 }
@@ -109,10 +139,39 @@ bool XmlEventReader::feed(const char *data, qsizetype size)
         m_started = true;
         if (m_buffer.startsWith(bom))
             m_buffer.remove(0, 3);
-    } else {
-        m_buffer.append(data, size);
+        return scan(false);
     }
-    return scan(false);
+    if (m_buffer.isEmpty())
+        return scanInPlace(data, size);
+    // The construct the previous piece left unfinished is completed from the
+    // new bytes, a few at a time; once it is read, the rest of the piece is
+    // read where it lies instead of being copied.
+    qsizetype taken = 0;
+    for (qsizetype step = 4096;; step *= 2) {
+        const qsizetype more = std::min(size - taken, step);
+        m_buffer.append(data + taken, more);
+        taken += more;
+        if (!scan(false))
+            return false;
+        if (m_buffer.size() <= taken) {
+            const qsizetype from = taken - m_buffer.size();
+            m_buffer.resize(0);
+            m_resume = Resume{};
+            return scanInPlace(data + from, size - from);
+        }
+        if (taken == size)
+            return true;
+    }
+}
+
+bool XmlEventReader::scanInPlace(const char *data, qsizetype size)
+{
+    qsizetype used = 0;
+    const bool ok = scanRange(data, data + size, false, &used);
+    m_consumed += used;
+    if (ok && used < size)
+        m_buffer.append(data + used, size - used); // an unfinished construct waits for the next piece
+    return ok;
 }
 
 bool XmlEventReader::finish()
@@ -122,15 +181,25 @@ bool XmlEventReader::finish()
     m_started = true;
     if (!scan(true))
         return false;
-    if (!m_buffer.isEmpty() || !m_stackStarts.isEmpty() || !m_rootSeen)
+    if (!m_buffer.isEmpty() || !m_stackStarts.empty() || !m_rootSeen)
         return fail(QStringLiteral("unexpected end of document"));
     return true;
 }
 
 bool XmlEventReader::scan(bool atEnd)
 {
-    const char *const base = m_buffer.constData();
-    const char *const end = base + m_buffer.size();
+    qsizetype used = 0;
+    const bool ok = scanRange(m_buffer.constData(), m_buffer.constData() + m_buffer.size(), atEnd, &used);
+    m_consumed += used;
+    if (used > 0)
+        m_buffer.remove(0, used);
+    if (ok && atEnd && !m_buffer.isEmpty())
+        return fail(QStringLiteral("unexpected end of document"));
+    return ok;
+}
+
+bool XmlEventReader::scanRange(const char *const base, const char *const end, bool atEnd, qsizetype *used)
+{
     const char *p = base;
     // The construct at the start of the buffer was left unfinished by the
     // previous piece: its search resumes where that one stopped instead of
@@ -233,7 +302,7 @@ bool XmlEventReader::scan(bool atEnd)
                     break;
                 p = close + 3;
             } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
-                if (m_stackStarts.isEmpty()) {
+                if (m_stackStarts.empty()) {
                     ok = fail(QStringLiteral("CDATA section outside the root element"));
                     break;
                 }
@@ -284,12 +353,7 @@ bool XmlEventReader::scan(bool atEnd)
     }
     if (!waiting || !ok)
         m_resume = Resume{};
-    const qsizetype used = p - base;
-    m_consumed += used;
-    if (used > 0)
-        m_buffer.remove(0, used);
-    if (ok && atEnd && !m_buffer.isEmpty())
-        return fail(QStringLiteral("unexpected end of document"));
+    *used = p - base;
     return ok;
 }
 
@@ -338,14 +402,14 @@ bool XmlEventReader::startTag(const char *begin, const char *end)
             ++p;
         if (p == end)
             return fail(QStringLiteral("unterminated attribute value"));
-        m_attributes.append(Attribute{attrName, QByteArrayView(valueBegin, p - valueBegin)});
+        m_attributes.push_back(Attribute{attrName, QByteArrayView(valueBegin, p - valueBegin)});
         ++p;
     }
-    if (m_stackStarts.size() >= kMaxDepth)
+    if (qsizetype(m_stackStarts.size()) >= kMaxDepth)
         return fail(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth));
     m_rootSeen = true;
-    m_stackStarts.append(m_stackNames.size());
-    m_stackNames.append(name.data(), name.size());
+    m_stackStarts.push_back(qsizetype(m_stackNames.size()));
+    m_stackNames.append(name.data(), size_t(name.size()));
     m_attributeError.clear();
     const bool handled = m_handler.startElement(name, *this);
     if (!m_attributeError.isEmpty())
@@ -364,13 +428,15 @@ bool XmlEventReader::endTag(const char *begin, const char *end)
     while (end > begin && isSpace(end[-1]))
         --end;
     const QByteArrayView name(begin, end - begin);
-    if (m_stackStarts.isEmpty() || QByteArrayView(m_stackNames).sliced(m_stackStarts.last()) != name)
+    const QByteArrayView names(m_stackNames.data(), qsizetype(m_stackNames.size()));
+    if (m_stackStarts.empty() || names.sliced(m_stackStarts.back()) != name)
         return fail(QStringLiteral("unexpected end tag </%1>").arg(QString::fromUtf8(name.data(), name.size())));
-    const qsizetype start = m_stackStarts.takeLast();
-    if (m_stackStarts.isEmpty())
+    const qsizetype start = m_stackStarts.back();
+    m_stackStarts.pop_back();
+    if (m_stackStarts.empty())
         m_rootClosed = true;
-    const bool handled = m_handler.endElement(QByteArrayView(m_stackNames).sliced(start));
-    m_stackNames.truncate(start);
+    const bool handled = m_handler.endElement(names.sliced(start));
+    m_stackNames.resize(size_t(start));
     if (!handled) {
         m_handlerStopped = true;
         return false;
@@ -382,7 +448,7 @@ bool XmlEventReader::deliverText(const char *begin, const char *end)
 {
     if (begin == end)
         return true;
-    if (m_stackStarts.isEmpty()) {
+    if (m_stackStarts.empty()) {
         for (const char *p = begin; p < end; ++p)
             if (!isSpace(*p))
                 return fail(m_rootClosed ? QStringLiteral("extra content at end of document")
@@ -409,15 +475,17 @@ bool XmlEventReader::decode(QByteArrayView raw, QByteArray &out, bool normaliseL
     const char *p = raw.data();
     const char *end = p + raw.size();
     while (p < end) {
-        const char c = *p;
-        if (c == '\r' && normaliseLineEnds) {
+        // Plain bytes up to the next reference (or carriage return) go in one piece.
+        const char *run = p;
+        while (p < end && *p != '&' && !(normaliseLineEnds && *p == '\r'))
+            ++p;
+        if (p > run)
+            out.append(run, p - run);
+        if (p == end)
+            break;
+        if (*p == '\r') {
             out.append('\n');
             p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
-            continue;
-        }
-        if (c != '&') {
-            out.append(c);
-            ++p;
             continue;
         }
         const qsizetype window = std::min<qsizetype>(end - p, kMaxReference);
@@ -459,17 +527,17 @@ bool XmlEventReader::decode(QByteArrayView raw, QByteArray &out, bool normaliseL
     return true;
 }
 
-std::optional<QByteArray> XmlEventReader::attribute(QByteArrayView name) const
+bool XmlEventReader::attribute(QByteArrayView name, QByteArray *value) const
 {
     for (const Attribute &a : m_attributes) {
         if (a.name == name) {
-            if (!std::memchr(a.value.data(), '&', size_t(a.value.size())))
-                return a.value.toByteArray();
-            QByteArray out;
-            if (!decode(a.value, out, false, &m_attributeError))
-                return std::nullopt;
-            return out;
+            value->resize(0);
+            if (!std::memchr(a.value.data(), '&', size_t(a.value.size()))) {
+                value->append(a.value.data(), a.value.size());
+                return true;
+            }
+            return decode(a.value, *value, false, &m_attributeError);
         }
     }
-    return std::nullopt;
+    return false;
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <string>
+#include <vector>
 
 // A small incremental XML event reader over UTF-8 bytes, built for large
 // guides: it reports start tags (with their attributes), end tags and text,
@@ -37,8 +39,9 @@ public:
     QString error() const { return m_error; }
     bool failedInHandler() const { return m_handlerStopped; }
 
-    // Attribute of the start tag being reported (decoded); none when absent.
-    std::optional<QByteArray> attribute(QByteArrayView name) const;
+    // Attribute of the start tag being reported, decoded into *value (whose
+    // capacity is reused); false when absent.
+    bool attribute(QByteArrayView name, QByteArray *value) const;
 
     // Where the search for the end of a tag or declaration stands.
     struct MarkupState
@@ -49,6 +52,8 @@ public:
 
 private:
     bool scan(bool atEnd);
+    bool scanInPlace(const char *data, qsizetype size);
+    bool scanRange(const char *base, const char *end, bool atEnd, qsizetype *used);
     bool startTag(const char *begin, const char *end);
     bool endTag(const char *begin, const char *end);
     bool deliverText(const char *begin, const char *end);
@@ -70,9 +75,9 @@ private:
 
     Handler &m_handler;
     QByteArray m_buffer;
-    QByteArray m_stackNames;         // open element names, back to back
-    QList<qsizetype> m_stackStarts;  // where each name starts in m_stackNames
-    QList<Attribute> m_attributes;
+    std::string m_stackNames;             // open element names, back to back
+    std::vector<qsizetype> m_stackStarts; // where each name starts in m_stackNames
+    std::vector<Attribute> m_attributes;
     QByteArray m_scratch;
     QString m_error;
     Resume m_resume;

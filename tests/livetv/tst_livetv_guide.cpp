@@ -38,7 +38,9 @@ bool parse(const QByteArray &bytes, const QSet<QString> &monitored, bool gz, qsi
            QString *error = nullptr)
 {
     GuideStreamParser parser(monitored, gz, [rows](const GuideStreamParser::Programme &p) {
-        rows->append(Row{p.channel, p.title, p.description, p.startMs, p.stopMs});
+        rows->append(Row{QString::fromUtf8(p.channel), QString::fromUtf8(p.title),
+                         p.description ? std::optional(QString::fromUtf8(*p.description)) : std::nullopt, p.startMs,
+                         p.stopMs});
         return true;
     });
     bool ok = true;
@@ -201,6 +203,9 @@ void TestLiveTvGuide::brokenInput_data()
     QTest::newRow("overlong utf-8") << QByteArray(kGuide).replace("Bez titulu", "\xc0\xafx") << false
                                     << "invalid UTF-8";
     QTest::newRow("cut utf-8 sequence") << QByteArray("<tv><title>\xc4") << false << "invalid UTF-8";
+    QTest::newRow("bad byte after a long plain run")
+        << QByteArray("<tv>" + QByteArray(100, ' ') + "<title>" + QByteArray(45, 'a') + "\xff</title></tv>") << false
+        << "invalid UTF-8 at byte 156";
     QTest::newRow("html page") << QByteArray("<!DOCTYPE html>\n<HTML><head><meta charset=utf-8><body>Error</body></html>")
                                << false << "not an XMLTV guide";
     QTest::newRow("empty") << QByteArray() << false << "end of document";
@@ -242,10 +247,13 @@ void TestLiveTvGuide::brokenInput()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, gz);
     QFETCH(QString, error);
-    QList<Row> rows;
-    QString message;
-    QVERIFY(!parse(bytes, {"kanal1hd"}, gz, 5, &rows, &message));
-    QVERIFY2(message.contains(error), qPrintable(message));
+    // Fed in small pieces and whole (long runs are checked in wide steps).
+    for (const qsizetype step : {qsizetype(5), std::max<qsizetype>(1, bytes.size())}) {
+        QList<Row> rows;
+        QString message;
+        QVERIFY(!parse(bytes, {"kanal1hd"}, gz, step, &rows, &message));
+        QVERIFY2(message.contains(error), qPrintable(message));
+    }
 }
 
 void TestLiveTvGuide::schemaCreateAndUpgrade()

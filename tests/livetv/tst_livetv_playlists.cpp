@@ -116,6 +116,10 @@ void TestLiveTvPlaylists::parseEpgDate_data()
     QTest::newRow("twelve digits with offset") << "202403152030 +0100" << "";
     QTest::newRow("letters") << "2024031520300X" << "";
     QTest::newRow("month 13") << "20241315203000" << "";
+    QTest::newRow("30 February") << "20240230203000" << "";
+    QTest::newRow("hour 24") << "20240315240000" << "";
+    QTest::newRow("leap day") << "20240229235959 +0000" << "2024-02-29T23:59:59Z";
+    QTest::newRow("before 1970") << "19691231230000 -0100" << "1970-01-01T00:00:00Z";
     QTest::newRow("bad offset") << "20240315203000 +ab" << "";
 }
 
@@ -124,6 +128,8 @@ void TestLiveTvPlaylists::parseEpgDate()
     QFETCH(QString, text);
     QFETCH(QString, utc);
     const auto parsed = Epg::parseDate(text);
+    // The importer reads the guide's bytes the same way.
+    QCOMPARE(Epg::parseDateMs(QByteArrayView(text.toLatin1())), Epg::parseDateMs(text));
     if (utc.isEmpty()) {
         QVERIFY(!parsed);
         return;
