@@ -11,7 +11,6 @@ clicks through xdotool. See README.md next to this file.
 import contextlib
 import json
 import os
-import random
 import shutil
 import signal
 import sqlite3
@@ -204,21 +203,23 @@ class Session:
         self.sandbox_base = self.env["LUMOVKA_SANDBOX_BASE"]
         log("sandbox at", self.sandbox_base)
 
-    def _start_x(self, attempts=5):
-        """An X server on a free display, used once a client can connect to
-        it. The number is picked at random well above the usual ones: the
-        low displays Xvfb would pick itself (-displayfd) are the ones other
-        servers on a busy machine start, stop and remove the sockets of."""
+    def _start_x(self, attempts=3):
+        """An X server on the first free display, used once a client can
+        connect to it. -noreset: by default Xvfb resets itself whenever its
+        last client leaves (the accessibility bus launcher, the check here),
+        and a client connecting during the reset is refused: the app then
+        died with "could not connect to display"."""
         for attempt in range(1, attempts + 1):
-            number = random.randint(300, 3000)
-            if os.path.exists("/tmp/.X%d-lock" % number):
-                continue
-            display = ":%d" % number
             xlog = os.path.join(self.root, "xvfb-%d.log" % attempt)
+            read, write = os.pipe()
             with open(xlog, "w") as out:
-                server = self._spawn(["Xvfb", display, "-screen", "0", self.screen + "x24", "-nolisten", "tcp"],
-                                     stderr=out)
-            if self._x_answers(display, server):
+                server = self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen + "x24",
+                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stderr=out)
+            os.close(write)
+            with os.fdopen(read) as f:
+                number = f.readline().strip()
+            display = ":" + number
+            if number and self._x_answers(display, server):
                 self.display = display
                 self.env["DISPLAY"] = display
                 return
