@@ -470,6 +470,10 @@ QCoro::Task<void> MpvPlayer::seek(double seconds)
         m_pendingSeek = target;
         co_return;
     }
+    // At the end already: a seek to or past it would take the engine out of
+    // its end state and leave it paused on the last frame as if mid-way.
+    if (m_completed && m_duration > 0 && target >= m_duration)
+        co_return;
     const QVariantList args{QString::fromLatin1("seek"), target, QString::fromLatin1("absolute")};
     co_await command(args);
 }

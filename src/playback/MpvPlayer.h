@@ -107,7 +107,8 @@ public:
     QCoro::Task<void> pause();
     QCoro::Task<void> playOrPause();
     // Absolute seek in seconds, clamped to the start. Before the file is
-    // loaded the seek is kept and applied once it is.
+    // loaded the seek is kept and applied once it is; once the file has
+    // ended, a seek to its end or past it does nothing.
     QCoro::Task<void> seek(double seconds);
     // Track ids as listed in audioTracks/subtitleTracks ("auto", "no", or a number).
     QCoro::Task<void> setAudioTrack(QString id);

@@ -486,6 +486,9 @@ QCoro::Task<void> PlayerController::arrowSeek(double delta)
     MpvPlayer *p = engine();
     if (!p)
         co_return;
+    // Forward from the end: nothing to seek to, nothing to report.
+    if (delta > 0 && m_completed)
+        co_return;
     QPointer<PlayerController> self(this);
     const double target = qMax(0.0, m_position + delta);
     co_await p->seek(target);

@@ -74,10 +74,15 @@ public:
 
     QQuickTextureFactory *textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
     QString errorString() const override { return m_error; }
+    // Called by the image loader from its own thread: the reply belongs to
+    // the main thread, so it is aborted there (its timers may be stopped
+    // only by their own thread). Dropped if the response is gone by then.
     void cancel() override
     {
-        if (m_reply)
-            m_reply->abort();
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_reply)
+                m_reply->abort();
+        }, Qt::QueuedConnection);
     }
 
 private:

@@ -35,15 +35,20 @@ class Timeout(AssertionError):
     pass
 
 
+class AppExited(RuntimeError):
+    pass
+
+
 def wait_for(what, check, timeout=DEFAULT_TIMEOUT, interval=0.1):
     """Calls check() until it gives a true value and returns that value."""
     deadline = time.monotonic() + timeout
     while True:
         try:
             result = check()
-        except Exception as e:  # a node went away while we looked at it
+        except AppExited:
+            raise
+        except Exception:  # a node went away while we looked at it
             result = None
-            last_error = e
         if result:
             return result
         if time.monotonic() > deadline:
@@ -198,17 +203,42 @@ class Session:
         self.sandbox_base = self.env["LUMOVKA_SANDBOX_BASE"]
         log("sandbox at", self.sandbox_base)
 
-    def _start_x(self):
-        read, write = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen + "x24", "-nolisten", "tcp"],
-                    pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        self.env["DISPLAY"] = self.display
+    def _start_x(self, attempts=3):
+        """An X server on the first free display, used once a client can
+        connect to it. -noreset: by default Xvfb resets itself whenever its
+        last client leaves (the accessibility bus launcher, the check here),
+        and a client connecting during the reset is refused: the app then
+        died with "could not connect to display"."""
+        for attempt in range(1, attempts + 1):
+            xlog = os.path.join(self.root, "xvfb-%d.log" % attempt)
+            read, write = os.pipe()
+            with open(xlog, "w") as out:
+                server = self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen + "x24",
+                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stderr=out)
+            os.close(write)
+            with os.fdopen(read) as f:
+                number = f.readline().strip()
+            display = ":" + number
+            if number and self._x_answers(display, server):
+                self.display = display
+                self.env["DISPLAY"] = display
+                return
+            with open(xlog, errors="replace") as f:
+                log("X server %s unusable (attempt %d):" % (display, attempt), f.read()[-600:])
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(server.pid, signal.SIGKILL)
+            server.wait()
+        raise RuntimeError("no usable X server after %d attempts" % attempts)
+
+    def _x_answers(self, display, server, timeout=20):
+        env = dict(self.env, DISPLAY=display)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and server.poll() is None:
+            if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=20).returncode == 0:
+                return True
+            time.sleep(0.2)
+        return False
 
     def _start_dbus(self):
         p = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
@@ -243,7 +273,11 @@ class Session:
         self.app = None
         with open(self.app_log, "a") as out:
             self.app_proc = self._spawn(self.wrapper + [self.app_bin], env=env, stdout=out, stderr=subprocess.STDOUT)
-        self.app = wait_for("the application on the accessibility bus", self._find_app)
+        def on_bus():
+            if self.app_proc.poll() is not None:
+                raise AppExited("lumovka exited with status %s before it showed" % self.app_proc.returncode)
+            return self._find_app()
+        self.app = wait_for("the application on the accessibility bus", on_bus)
         log("application started, pid", self.app_proc.pid)
         return self.app
 

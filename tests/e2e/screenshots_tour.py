@@ -24,6 +24,9 @@ WIDE = "1920x1080"
 # units wide: the compact layout.
 COMPACT = "640x1024"
 PROFILE = "jana_novakova"
+# The trailer's web engine refuses to start its sandbox as root (a CI
+# container): there it runs without it, as the search tests do.
+APP_ENV = {"QTWEBENGINE_DISABLE_SANDBOX": "1"} if os.geteuid() == 0 else {}
 
 missed = []
 
@@ -231,21 +234,18 @@ def tour_film(s, suffix=""):
     dialog = s.find("dialog", "Vyberte stream", timeout=45)
     wait_for("streams in the dialog", lambda: len(s.nodes("push button", start=dialog.acc)) > 3, timeout=45)
     shot(s, "stream-dialog" + suffix)
-    if suffix:
-        escape_until(s, lambda: at_home(s))
-        return
     s.press("push button", "Vlastní filtr")
     s.find("dialog", "Vlastní filtr")
-    shot(s, "stream-custom-filter")
+    shot(s, "stream-custom-filter" + suffix)
     escape_until(s, lambda: not s.has("dialog", "Vlastní filtr"))
     s.press("push button", "Zakázaná slova")
     time.sleep(1)
-    shot(s, "stream-banned-words")
+    shot(s, "stream-banned-words" + suffix)
     escape_until(s, lambda: s.has("dialog", "Vyberte stream"))
     escape_until(s, lambda: s.has("push button", "Přehrát"))
     s.press("push button", "Trakt")
     time.sleep(1)
-    shot(s, "trakt-lists")
+    shot(s, "trakt-lists" + suffix)
     escape_until(s, lambda: s.has("push button", "Přehrát"))
     escape_until(s, lambda: at_home(s))
 
@@ -279,25 +279,24 @@ def tour_player(s, suffix=""):
     s.find("push button", "Přehrát", timeout=10)
     s.xdotool("mousemove", "400", "300")
     shot(s, "player" + suffix)
-    if not suffix:
-        s.press("push button", "Audio/Titulky")
-        time.sleep(1)
-        shot(s, "player-tracks")
-        s.key("Escape")
-        time.sleep(1)
-        s.xdotool("mousemove", "420", "320")
-        s.press("push button", "Kapitoly")
-        time.sleep(1)
-        shot(s, "player-chapters")
-        s.key("Escape")
-        time.sleep(1)
+    s.press("push button", "Audio/Titulky")
+    time.sleep(1)
+    shot(s, "player-tracks" + suffix)
+    s.key("Escape")
+    time.sleep(1)
+    s.xdotool("mousemove", "420", "320")
+    s.press("push button", "Kapitoly")
+    time.sleep(1)
+    shot(s, "player-chapters" + suffix)
+    s.key("Escape")
+    time.sleep(1)
     # Out of the player by its own back button.
     poke(s)
     s.press("push button", "Zpět")
     escape_until(s, lambda: at_home(s))
 
 
-def tour_resume(s):
+def tour_resume(s, suffix=""):
     open_film(s, RESUMED_QUERY, RESUMED_FILM)
     s.press("push button", "Přehrát")
     # The question comes once a file is chosen.
@@ -306,7 +305,7 @@ def tour_resume(s):
     if not s.has("push button", "Od začátku"):
         s.press("push button", contains=".mkv")
     s.find("push button", "Od začátku", timeout=45)
-    shot(s, "resume-dialog")
+    shot(s, "resume-dialog" + suffix)
     escape_until(s, lambda: at_home(s))
 
 
@@ -319,11 +318,10 @@ def tour_series(s, suffix=""):
     s.find("push button", contains="Série 1", timeout=30)
     s.find("push button", contains="E1 ", timeout=30)
     shot(s, "series-episodes" + suffix)
-    if not suffix:
-        s.press("push button", "Nabídka epizody")
-        time.sleep(1)
-        shot(s, "episode-menu")
-        s.key("Escape")
+    s.press("push button", "Nabídka epizody")
+    time.sleep(1)
+    shot(s, "episode-menu" + suffix)
+    s.key("Escape")
     escape_until(s, lambda: at_home(s))
 
 
@@ -367,37 +365,103 @@ def tour_settings(s, suffix=""):
     s.press("page tab", "Možnosti")
     s.find("push button", contains="Aplikace, ")
     shot(s, "settings" + suffix)
-    if suffix:
-        s.press("page tab", "Domů")
-        return
+    dialogs = {"player": ("Velikost bufferu", "settings-option-dialog"),
+               "subtitles": ("Barva písma", "settings-color-dialog"),
+               "data": ("Vymazat cache", "settings-confirm-dialog")}
     for title, key in SETTINGS_PAGES:
+        if suffix and key not in dialogs:
+            continue
+
         def page(title=title, key=key):
             s.press("push button", contains=title + ", ")
             wait_for("the page " + title, lambda: not s.has("push button", contains="Aplikace, "), timeout=15)
-            shot(s, "settings-" + key)
-            if key == "player":
-                s.press("push button", contains="Velikost bufferu")
+            if not suffix:
+                shot(s, "settings-" + key)
+            if key in dialogs:
+                control, picture = dialogs[key]
+                s.press("push button", contains=control)
                 time.sleep(1)
-                shot(s, "settings-option-dialog")
-                s.key("Escape")
-                time.sleep(0.8)
-            elif key == "subtitles":
-                s.press("push button", contains="Barva písma")
-                time.sleep(1)
-                shot(s, "settings-color-dialog")
-                s.key("Escape")
-                time.sleep(0.8)
-            elif key == "data":
-                s.press("push button", contains="Vymazat cache")
-                time.sleep(1)
-                shot(s, "settings-confirm-dialog")
+                shot(s, picture + suffix)
                 s.key("Escape")
                 time.sleep(0.8)
             escape_until(s, lambda: s.has("push button", contains="Aplikace, "))
-        step(s, "settings-" + key, page)
+        step(s, "settings-" + key + suffix, page)
         if not s.has("push button", contains="Aplikace, "):
             s.press("page tab", "Možnosti")
     s.press("page tab", "Domů")
+
+
+def open_settings_page(s, title):
+    s.press("page tab", "Možnosti")
+    s.press("push button", contains=title + ", ", timeout=20)
+    wait_for("the page " + title, lambda: not s.has("push button", contains="Aplikace, "), timeout=15)
+
+
+def leave_settings(s):
+    escape_until(s, lambda: s.has("push button", contains="Aplikace, "))
+    s.press("page tab", "Domů")
+    s.home()
+
+
+def tour_trailer(s, suffix=""):
+    open_film(s)
+    s.press("push button", "Trailer")
+    s.find("dialog", timeout=20)
+    # The embed page comes from the sandbox; the view draws it once loaded.
+    wait_for("the trailer page", lambda: s.requests("^/youtube/embed/"), timeout=30)
+    settle(s, quiet=2)
+    shot(s, "trailer" + suffix)
+    escape_until(s, lambda: s.has("push button", "Přehrát"))
+    escape_until(s, lambda: at_home(s))
+
+
+def tour_debug(s, suffix=""):
+    """Debug mode on, three taps on the logo: the debug menu; debug mode off again."""
+    def set_debug(on):
+        open_settings_page(s, "Aplikace")
+        switch = s.find("check box", contains="Ladící režim")
+        if switch.states().contains(s.pyatspi.STATE_CHECKED) != on:
+            switch.press()
+            wait_for("debug mode " + ("on" if on else "off"),
+                     lambda: s.find("check box", contains="Ladící režim").states().contains(
+                         s.pyatspi.STATE_CHECKED) == on, timeout=10)
+        leave_settings(s)
+
+    set_debug(True)
+    try:
+        # The logo sits at the top left (it is a picture, not a control).
+        width, height = (int(v) for v in s.screen.split("x"))
+        x, y = (width * 36 // 1280, height * 31 // 720) if not suffix else (34, 28)
+        s.xdotool("mousemove", str(x), str(y), "click", "--repeat", "3", "--delay", "150", "1")
+        s.find(name="Debug menu", timeout=15)
+        shot(s, "debug-menu" + suffix)
+        escape_until(s, lambda: at_home(s))
+    finally:
+        set_debug(False)
+
+
+def tour_trakt_login(s, suffix=""):
+    """Signs out in "Trakt" and in again by the device code (the sandbox
+    approves it), picturing the question and the code dialog."""
+    open_settings_page(s, "Trakt")
+    s.press("push button", contains="Odhlásit z Trakt")
+    s.find("dialog", "Odhlásit z Trakt")
+    shot(s, "settings-trakt-signout" + suffix)
+    s.press("push button", "Odhlásit")
+    status = s.find("push button", contains=", Přihlásit", timeout=20)
+    s.sandbox_admin("/admin/trakt/device-settings", {"interval": 1, "expires_in": 120})
+    before = len(s.sandbox_admin("/admin/trakt/state")["device_codes"])
+    status.press()
+    codes = wait_for("a new device code", lambda: (lambda c: c if len(c) > before else None)(
+        s.sandbox_admin("/admin/trakt/state")["device_codes"]))
+    code = codes[-1]["user_code"]
+    s.find("dialog", "Trakt Autorizace")
+    s.find(name=code)
+    shot(s, "settings-trakt-login" + suffix)
+    s.sandbox_admin("/admin/trakt/approve", {"user_code": code, "username": PROFILE})
+    s.gone("dialog", "Trakt Autorizace", timeout=30)
+    s.find("push button", contains="Odhlásit z Trakt", timeout=20)
+    leave_settings(s)
 
 
 def tour_profiles(s):
@@ -414,10 +478,11 @@ def tour_profiles(s):
 
 WIDE_TOUR = [("home", tour_home), ("info", tour_info), ("search", tour_search), ("film", tour_film),
              ("player", tour_player), ("resume", tour_resume), ("series", tour_series), ("livetv", tour_live),
-             ("library", tour_library), ("settings", tour_settings), ("profiles", tour_profiles)]
+             ("library", tour_library), ("settings", tour_settings), ("trailer", tour_trailer),
+             ("debug", tour_debug), ("traktlogin", tour_trakt_login), ("profiles", tour_profiles)]
 COMPACT_TOUR = [("home", tour_home), ("search", tour_search), ("film", tour_film), ("player", tour_player),
-                ("series", tour_series), ("livetv", tour_live), ("library", tour_library),
-                ("settings", tour_settings)]
+                ("resume", tour_resume), ("series", tour_series), ("livetv", tour_live), ("library", tour_library),
+                ("settings", tour_settings), ("traktlogin", tour_trakt_login)]
 
 
 def main():
@@ -431,13 +496,13 @@ def main():
             failed |= subprocess.run([sys.executable, os.path.abspath(__file__), layout, *only]).returncode
         sys.exit(1 if failed else 0)
     if which in ("wide", "all"):
-        with Session("shots-wide", screen=WIDE) as s:
+        with Session("shots-wide", screen=WIDE, extra_env=APP_ENV) as s:
             start_with_demo_data(s, pictures=not only or "welcome" in only)
             for name, tour in WIDE_TOUR:
                 if not only or name in only:
                     step(s, name, lambda tour=tour: tour(s))
     if which in ("compact", "all"):
-        with Session("shots-compact", screen=COMPACT) as s:
+        with Session("shots-compact", screen=COMPACT, extra_env=APP_ENV) as s:
             start_with_demo_data(s, pictures=False)
             for name, tour in COMPACT_TOUR:
                 if not only or name in only:

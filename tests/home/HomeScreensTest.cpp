@@ -14,17 +14,6 @@ using namespace uitest;
 
 namespace {
 
-QJsonArray sandboxRequests(const QString &pathPattern)
-{
-    QNetworkAccessManager nam;
-    QUrl url(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + "/admin/requests");
-    url.setQuery(QStringLiteral("path=") + QString::fromUtf8(QUrl::toPercentEncoding(pathPattern)));
-    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(url)));
-    QSignalSpy done(reply.get(), &QNetworkReply::finished);
-    done.wait(5000);
-    return QJsonDocument::fromJson(reply->readAll()).array();
-}
-
 // Records the up-next row reads: a film at a position, an episode at a
 // position, or a finished episode.
 void filmAt(int tmdbId, qint64 position, double progress)
@@ -155,6 +144,9 @@ private slots:
         QQuickItem *sections = find("dashboardSections");
         QMetaObject::invokeMethod(sections, "positionViewAtEnd");
         QTRY_VERIFY_WITH_TIMEOUT(find("friendCard_2"), 5000);
+        // Scrolled past the header, the top bar covers the rows with the
+        // page's surface; back at the top the header shows through again.
+        QTRY_COMPARE(find("topBarSurface")->opacity(), 1.0);
         auto text = [&](int i) { return find(QStringLiteral("friendCard_%1").arg(i))->property("activityText").toString(); };
         QTRY_COMPARE_WITH_TIMEOUT(text(0), QStringLiteral("sleduje Game of Thrones S01E02"), 10000);
         QTRY_COMPARE(text(1), QStringLiteral("offline"));
@@ -189,6 +181,7 @@ private slots:
         QVERIFY(first != shows[0].id);
         key(Qt::Key_Escape);
         QTRY_COMPARE(w.topName(), QStringLiteral("homeScreen"));
+        QTRY_COMPARE(find("topBarSurface")->opacity(), 0.0);
 
         // "Obnovit" stands right of "Prohlédnout".
         sandboxAdmin("/admin/requests/clear");

@@ -166,6 +166,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(p->playing(), 2000);
     }
 
+    // A seek past the end ends the file; a further one (a remote's Right
+    // held at the end) must not wake the engine from its end state, which
+    // would leave the player paused on the last frame as if mid-way.
+    void seekingPastTheEndStaysAtTheEnd()
+    {
+        MpvPlayer *p = player();
+        QCoro::waitFor(p->play());
+        QTRY_VERIFY_WITH_TIMEOUT(p->playing(), 2000);
+        QCoro::waitFor(p->seek(p->duration() + 5));
+        QTRY_VERIFY_WITH_TIMEOUT(p->completed(), 5000);
+        QSignalSpy changed(p, &MpvPlayer::completedChanged);
+        for (int i = 0; i < 2; ++i)
+            QCoro::waitFor(p->seek(p->duration() + 10));
+        if (changed.isEmpty())
+            changed.wait(1500); // a late change would come meanwhile
+        QVERIFY2(changed.isEmpty(), "the engine left its end state");
+        QVERIFY(p->completed());
+        // Seeking back inside the file leaves the end as before.
+        QCoro::waitFor(p->seek(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!p->completed(), 3000);
+    }
+
     void secondPlaybackReusesTheEngine()
     {
         auto &pm = PlayerManager::instance();

@@ -359,6 +359,31 @@ private slots:
         const double expected = model->timeline().scrollToNow(QDateTime::currentDateTime(), lane).value();
         QTRY_VERIFY(qAbs(guide->property("hScroll").toDouble() - expected) <= 6);
 
+        // The programmes on now began left of the lane (row 3's half an hour
+        // after row 1's, so at least one began 30 minutes or more before
+        // now): their titles stay readable beside the channel column.
+        for (int row : {1, 3}) {
+            QQuickItem *onNow = nullptr;
+            QTRY_VERIFY([&] {
+                for (QQuickItem *cell : rowCells(row))
+                    if (cell->property("now").toBool())
+                        onNow = cell;
+                return onNow != nullptr;
+            }());
+            QQuickItem *title = nullptr;
+            std::function<void(QQuickItem *)> findTitle = [&](QQuickItem *i) {
+                if (!title && i->property("text").toString() == onNow->property("cellTitle").toString())
+                    title = i;
+                for (QQuickItem *c : i->childItems())
+                    findTitle(c);
+            };
+            findTitle(onNow);
+            QVERIFY(title);
+            const QRectF seen = title->mapRectToItem(guide, QRectF(0, 0, title->width(), title->height()));
+            QVERIFY2(seen.left() >= guide->property("columnWidth").toDouble() && seen.width() >= 60,
+                     qPrintable(QStringLiteral("row %1: title at %2, %3 wide").arg(row).arg(seen.left()).arg(seen.width())));
+        }
+
         // Row 0: the programme across the window's start from 0 to 180 px
         // with its own times; the one that ended at the start is not drawn.
         // scrollTo stops the scroll to now if it is still running.

@@ -282,6 +282,22 @@ private slots:
         QVERIFY(find("tabPage_2"));
         QTRY_VERIFY(pageFits(56, 72));
         QCOMPARE(find("tabPage_2")->property("isMobile").toBool(), true);
+        // A destination chosen by key in the bottom bar hands the focus to
+        // the first control of its content, not to the app bar.
+        auto focusIn = [&](const char *pageName) {
+            QQuickItem *page = find(pageName);
+            for (QQuickItem *i = focused(); i && page; i = i->parentItem())
+                if (i == page)
+                    return true;
+            return false;
+        };
+        for (int tab : {3, 2}) {
+            find(QStringLiteral("navDestination_%1").arg(tab))->forceActiveFocus();
+            key(Qt::Key_Return);
+            QTRY_COMPARE(home->property("selectedTab").toInt(), tab);
+            QTRY_VERIFY2(focusIn(qPrintable(QStringLiteral("tabPage_%1").arg(tab))),
+                         qPrintable(focused() ? focused()->objectName() : QStringLiteral("nothing")));
+        }
         shot("home-compact");
         w.window->resize(1000, 700);
         QTRY_VERIFY(find("topBar")->isVisible());

@@ -67,6 +67,18 @@ inline bool sandboxAdmin(const QString &path, const QJsonObject &body = {})
     return sandboxAdminReply(path, body).has_value();
 }
 
+// The requests the sandbox received whose path matches the pattern.
+inline QJsonArray sandboxRequests(const QString &pathPattern)
+{
+    QNetworkAccessManager nam;
+    QUrl url(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + "/admin/requests");
+    url.setQuery(QStringLiteral("path=") + QString::fromUtf8(QUrl::toPercentEncoding(pathPattern)));
+    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(url)));
+    QSignalSpy done(reply.get(), &QNetworkReply::finished);
+    done.wait(5000);
+    return QJsonDocument::fromJson(reply->readAll()).array();
+}
+
 // Profiles as the profile service stores them; the first has an empty name,
 // the second has `avatar` as its picture when one is given.
 inline void writeProfiles(int count, const QString &avatar = {})

@@ -18,6 +18,8 @@ FocusScope {
     property string title: ""
     readonly property real sidePadding: isMobile ? 16 : 32
     readonly property real verticalPadding: isMobile ? 16 : 24
+    // How far the page has scrolled (the wide top bar darkens with it).
+    readonly property real scrolledBy: Math.max(0, sections.contentY - sections.originY)
 
     function refresh() {
         dashboard.load()

@@ -80,6 +80,7 @@ FocusScope {
 
     HomeTopBar {
         visible: home.wide
+        contentScrolled: tabHost.current && tabHost.current.scrolledBy !== undefined ? tabHost.current.scrolledBy : 0
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -114,6 +115,33 @@ FocusScope {
         height: home.wide ? 0 : 72
         tabs: tabModel
         selectedTab: home.selectedTab
-        onTabChosen: (index) => home.selectedTab = index
+        onTabChosen: (index) => {
+            home.selectedTab = index
+            focusIntoTab.begin()
+        }
+    }
+
+    // A destination chosen in the bottom bar hands the focus to the first
+    // control of its content (which may still be loading), unless the user
+    // has meanwhile moved it elsewhere.
+    Timer {
+        id: focusIntoTab
+        interval: 100
+        repeat: true
+        property int triesLeft: 0
+        function begin() {
+            triesLeft = 30
+            restart()
+        }
+        onTriggered: {
+            const page = tabHost.current
+            const holder = FocusNav.currentTarget(home)
+            if (--triesLeft < 0 || !page || (holder && !FocusNav.currentTarget(bottomBar))) {
+                stop()
+                return
+            }
+            if (FocusNav.tab(page, false))
+                stop()
+        }
     }
 }

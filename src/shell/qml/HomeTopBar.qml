@@ -16,8 +16,18 @@ Item {
     signal profilesRequested()
     signal infoRequested()
 
+    // How far the content under the bar has scrolled: past the header the
+    // bar takes the page's surface, so posters do not run through it.
+    property real contentScrolled: 0
+
     height: 96
 
+    Rectangle {
+        objectName: "topBarSurface"
+        anchors.fill: parent
+        color: Theme.surface
+        opacity: Math.max(0, Math.min(1, bar.contentScrolled / 200))
+    }
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {

@@ -214,7 +214,10 @@ FocusScope {
                             now: isNow
                             nowProgress: progress
                             empty: placeholder
-                            textInset: placeholder ? Math.max(0, guide.hScroll - cellLeft) : 0
+                            // A programme begun left of the lane keeps its
+                            // title beside the channel column.
+                            textInset: Math.max(0, Math.min(guide.hScroll - cellLeft,
+                                                            placeholder ? gm.timelineWidth : cellWidth - 90))
                             accessibleName: accessibleText
                             guideModel: gm
                             tapAction: function() { guide.channelChosen(row.index) }
