@@ -99,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ImageProviderTest)
+QTEST_MAIN(ImageProviderTest)
 #include "ImageProviderTest.moc"
