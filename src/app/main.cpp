@@ -1,5 +1,7 @@
 #include "AppLogger.h"
 #include "DesktopIntegration.h"
+#include "MemoryRelief.h"
+#include "Navigation.h"
 #include "Paths.h"
 #include "SingleInstance.h"
 #include "Startup.h"
@@ -13,6 +15,15 @@
 
 int main(int argc, char **argv)
 {
+    MemoryRelief::limitArenas();
+    // The scene graph packs small pictures (icons, posters) into shared
+    // textures sized after the screen: 2048 x 2048 (16 MiB, allocated whole)
+    // on a full-HD screen before the first icon is drawn. Smaller ones are
+    // added as pictures fill them.
+    for (const char *side : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"}) {
+        if (!qEnvironmentVariableIsSet(side))
+            qputenv(side, "1024");
+    }
     // The trailer dialog's web view (created only when a trailer opens)
     // shares the window's OpenGL context; this must be said before the
     // application object exists and costs nothing at start-up.
@@ -41,7 +52,14 @@ int main(int argc, char **argv)
         // Game controllers, media keys and the screensaver inhibit wait for
         // the first screen: none of them is needed to draw it.
         QObject::connect(&startup, &Startup::firstScreenShown, &startup,
-                         [&](QQuickWindow *window) { desktop = std::make_unique<DesktopIntegration>(window); });
+                         [&](QQuickWindow *window) {
+                             desktop = std::make_unique<DesktopIntegration>(window);
+                             // What start-up and each page loaded is freed
+                             // memory once the page has settled.
+                             MemoryRelief::releaseSoon();
+                             QObject::connect(&Navigation::instance(), &Navigation::pageChanged, &startup,
+                                              &MemoryRelief::releaseSoon);
+                         });
         QObject::connect(&instance, &SingleInstance::activationRequested, &startup, [&] {
             qInfo().noquote() << "[Main] Second start: window brought to the front";
             raiseWindow(startup.window());

@@ -1,5 +1,6 @@
 #include "MpvPlayer.h"
 
+
 #include "Http.h"
 #include "NetworkFailure.h"
 #include "MpvNode.h"
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <coroutine>
+#include <exception>
 #include <mpv/client.h>
 
 MpvError::MpvError(int code, const QString &what)
@@ -102,6 +104,12 @@ std::shared_ptr<MpvCore> MpvPlayer::createCore(const MpvOptions &options)
     set("osc", QStringLiteral("no"));
     set("ytdl", QStringLiteral("no"));
     set("load-scripts", QStringLiteral("no"));
+    // The engine's own scripts (statistics page, console, conditional
+    // profiles) are never used here; each costs a script thread and its
+    // start-up when the engine is made. Older engines lack some of these
+    // switches, which is fine.
+    for (const char *script : {"load-stats-overlay", "load-osd-console", "load-auto-profiles"})
+        mpv_set_option_string(h, script, "no");
     set("audio-client-name", QStringLiteral("Lumovka"));
     set("terminal", QStringLiteral("no"));
     for (const auto &[name, value] : options.extra)
@@ -427,12 +435,29 @@ QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
     m_pendingSeek.reset();
     // Choices made for the previous title would carry over to this one: a new
     // title starts playing, with the engine's own audio choice and no subtitles.
-    co_await setProperty(QStringLiteral("pause"), false);
-    co_await setProperty(QStringLiteral("aid"), QStringLiteral("auto"));
-    co_await setProperty(QStringLiteral("sid"), QStringLiteral("no"));
+    // The engine handles requests in the order they come, so the four go out
+    // together; the file is loaded once all are answered (the protocols it
+    // may use among them).
     QVariantMap lavfOptions;
     lavfOptions.insert(QStringLiteral("protocol_whitelist"), protocolWhitelist(allowLocalFiles));
-    co_await setProperty(QStringLiteral("demuxer-lavf-o"), lavfOptions);
+    QCoro::Task<void> pausing = setProperty(QStringLiteral("pause"), false);
+    QCoro::Task<void> audio = setProperty(QStringLiteral("aid"), QStringLiteral("auto"));
+    QCoro::Task<void> subtitles = setProperty(QStringLiteral("sid"), QStringLiteral("no"));
+    QCoro::Task<void> protocols = setProperty(QStringLiteral("demuxer-lavf-o"), lavfOptions);
+    // Every answer is awaited (a request still waiting must not outlive its
+    // task); the first failure is reported.
+    std::exception_ptr failure;
+    QCoro::Task<void> *const steps[] = {&pausing, &audio, &subtitles, &protocols};
+    for (QCoro::Task<void> *step : steps) {
+        try {
+            co_await *step;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     const QVariantList args{QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace")};
     co_await command(args);
 }

@@ -122,10 +122,16 @@ QSGNode *SoftwareVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNode
         QImage frame = alignedFrame(target);
         int sz[2] = {target.width(), target.height()};
         size_t stride = size_t(frame.bytesPerLine());
+        // This runs while the UI thread waits for the sync step: draw the
+        // frame and return, rather than wait there until the engine's clock
+        // reaches the frame's display time (the engine paces the frames it
+        // hands out itself).
+        int block = 0;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, sz},
                                      {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("rgb0")},
                                      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                      {MPV_RENDER_PARAM_SW_POINTER, frame.bits()},
+                                     {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (mpv_render_context_render(m_ctx, params) >= 0) {
             if (!frameNode) {

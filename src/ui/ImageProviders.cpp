@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSvgRenderer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -52,10 +53,78 @@ QImage renderSvg(const QByteArray &data, const QSize &requested)
     return image;
 }
 
+// The picture scaled to cover `size` and cut to it around its centre, with
+// corners of `radius` left transparent (drawn antialiased).
+QImage roundedCover(const QImage &picture, const QSize &size, int radius)
+{
+    if (picture.isNull() || size.isEmpty())
+        return picture;
+    const QImage covering = picture.size() == size
+        ? picture
+        : picture.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QBrush brush(covering);
+    brush.setTransform(QTransform::fromTranslate(-(covering.width() - size.width()) / 2,
+                                                 -(covering.height() - size.height()) / 2));
+    painter.setBrush(brush);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    painter.end();
+    return out;
+}
+
+// A downloaded picture at the size asked for (no larger than it is, unless
+// it is to be cut with rounded corners: then exactly that size).
+QImage decodeImage(const QUrl &url, const QByteArray &data, const QSize &requested, int cornerRadius)
+{
+    if (cornerRadius > 0 && requested.width() > 0 && requested.height() > 0)
+        return roundedCover(decodeImage(url, data, requested, 0), requested, cornerRadius);
+    if (looksLikeSvg(url, data))
+        return renderSvg(data, requested);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (requested.width() > 0 || requested.height() > 0) {
+        QSize full = reader.size();
+        if (full.isValid()) {
+            QSize target = full;
+            if (requested.width() > 0 && requested.height() > 0)
+                target = full.scaled(requested, Qt::KeepAspectRatioByExpanding);
+            else if (requested.width() > 0)
+                target = full.scaled(requested.width(), INT_MAX, Qt::KeepAspectRatio);
+            else
+                target = full.scaled(INT_MAX, requested.height(), Qt::KeepAspectRatio);
+            if (target.width() < full.width())
+                reader.setScaledSize(target);
+        }
+    }
+    return reader.read();
+}
+
+// The threads that decode downloaded pictures (two: the machine's other
+// cores keep the interface and the player busy).
+QThreadPool *decoders()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(10000);
+        return p;
+    }();
+    return pool;
+}
+
 class NetworkImageResponse : public QQuickImageResponse
 {
 public:
-    NetworkImageResponse(const QUrl &url, const QSize &requestedSize) : m_url(url), m_size(requestedSize) {}
+    NetworkImageResponse(const QUrl &url, const QSize &requestedSize, int cornerRadius)
+        : m_url(url), m_size(requestedSize), m_radius(cornerRadius)
+    {
+    }
 
     void start()
     {
@@ -99,38 +168,36 @@ private:
                 m_error = Http::failureText(reply->error(), tooLarge) + QStringLiteral(" (") + m_error + QLatin1Char(')');
             }
         } else {
-            const QByteArray data = reply->readAll();
-            if (looksLikeSvg(m_url, data)) {
-                m_image = renderSvg(data, m_size);
-            } else {
-                QBuffer buffer;
-                buffer.setData(data);
-                buffer.open(QIODevice::ReadOnly);
-                QImageReader reader(&buffer);
-                if (m_size.width() > 0 || m_size.height() > 0) {
-                    QSize full = reader.size();
-                    if (full.isValid()) {
-                        QSize target = full;
-                        if (m_size.width() > 0 && m_size.height() > 0)
-                            target = full.scaled(m_size, Qt::KeepAspectRatioByExpanding);
-                        else if (m_size.width() > 0)
-                            target = full.scaled(m_size.width(), INT_MAX, Qt::KeepAspectRatio);
-                        else
-                            target = full.scaled(INT_MAX, m_size.height(), Qt::KeepAspectRatio);
-                        if (target.width() < full.width())
-                            reader.setScaledSize(target);
-                    }
-                }
-                m_image = reader.read();
-            }
-            if (m_image.isNull())
-                m_error = QStringLiteral("Obrázek nelze načíst");
+            // Decoding a poster takes milliseconds: done on a worker, so
+            // rows scrolling in do not hold up the interface's frames.
+            // The response is used on the main thread only, where it is
+            // also deleted (a cancelled one may go while its picture is
+            // decoded): the result is handed over there.
+            QByteArray data = reply->readAll();
+            QPointer<NetworkImageResponse> self(this);
+            decoders()->start([self, url = m_url, size = m_size, radius = m_radius, data = std::move(data)] {
+                QImage image = decodeImage(url, data, size, radius);
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, image = std::move(image)] {
+                    if (self)
+                        self->finish(image);
+                }, Qt::QueuedConnection);
+            });
+            return;
         }
+        Q_EMIT finished();
+    }
+
+    void finish(const QImage &image)
+    {
+        m_image = image;
+        if (m_image.isNull())
+            m_error = QStringLiteral("Obrázek nelze načíst");
         Q_EMIT finished();
     }
 
     QUrl m_url;
     QSize m_size;
+    int m_radius = 0;
     QPointer<QNetworkReply> m_reply;
     QImage m_image;
     QString m_error;
@@ -138,6 +205,11 @@ private:
 } // namespace
 
 QString NetworkImageProvider::cacheDirectory() { return Paths::cacheDir() + QStringLiteral("/images"); }
+
+QString NetworkImageProvider::roundedPrefix(int cornerRadius)
+{
+    return cornerRadius > 0 ? QStringLiteral("r%1/").arg(std::min(cornerRadius, 999)) : QString();
+}
 
 QNetworkAccessManager *NetworkImageProvider::network()
 {
@@ -156,8 +228,16 @@ QNetworkAccessManager *NetworkImageProvider::network()
 
 QQuickImageResponse *NetworkImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
-    const QUrl url(QUrl::fromPercentEncoding(id.toLatin1()));
-    auto *response = new NetworkImageResponse(url, requestedSize);
+    // "r<pixels>/" before the address asks for rounded corners (an encoded
+    // address has no "/").
+    int radius = 0;
+    QString address = id;
+    if (const qsizetype slash = id.indexOf(QLatin1Char('/')); id.startsWith(QLatin1Char('r')) && slash > 1) {
+        radius = id.mid(1, slash - 1).toInt();
+        address = id.mid(slash + 1);
+    }
+    const QUrl url(QUrl::fromPercentEncoding(address.toLatin1()));
+    auto *response = new NetworkImageResponse(url, requestedSize, radius);
     QThread *mainThread = QCoreApplication::instance()->thread();
     response->moveToThread(mainThread);
     QMetaObject::invokeMethod(response, [response] { response->start(); }, Qt::QueuedConnection);

@@ -11,7 +11,10 @@ class QNetworkAccessManager;
 class NetworkImageProvider : public QQuickAsyncImageProvider
 {
 public:
+    // `id`: the percent-encoded address, after roundedPrefix() for a picture
+    // cropped to the requested size with rounded, transparent corners.
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+    static QString roundedPrefix(int cornerRadius);
     // The cache folder (for tests and the storage settings).
     static QString cacheDirectory();
     static QNetworkAccessManager *network();

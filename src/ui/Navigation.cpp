@@ -57,6 +57,7 @@ bool Navigation::go(const char *method, const QString &route, const QVariantMap 
         qWarning().noquote() << "[Navigation] The page of route " + route + " could not be created";
         return false;
     }
+    Q_EMIT pageChanged();
     return true;
 }
 
@@ -81,6 +82,7 @@ bool Navigation::back()
         return false;
     QVariant popped;
     QMetaObject::invokeMethod(m_stack, "popPage", Q_RETURN_ARG(QVariant, popped));
+    Q_EMIT pageChanged();
     return true;
 }
 

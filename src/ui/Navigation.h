@@ -56,6 +56,8 @@ public:
 
 Q_SIGNALS:
     void stackChanged();
+    // A page or overlay was opened or closed.
+    void pageChanged();
 
 private:
     explicit Navigation(QObject *parent = nullptr);

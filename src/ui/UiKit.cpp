@@ -1,6 +1,7 @@
 #include "UiKit.h"
 
 #include "AppConfig.h"
+#include "ImageProviders.h"
 #include "StorageNotices.h"
 
 #include <QClipboard>
@@ -68,13 +69,14 @@ bool UiKit::openUrl(const QString &url)
     return QDesktopServices::openUrl(address);
 }
 
-QString UiKit::cachedImage(const QString &url) const
+QString UiKit::cachedImage(const QString &url, int cornerRadius) const
 {
     if (url.isEmpty())
         return {};
     if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
         return url;
-    return QStringLiteral("image://net/") + QString::fromLatin1(QUrl::toPercentEncoding(url));
+    return QStringLiteral("image://net/") + NetworkImageProvider::roundedPrefix(cornerRadius)
+        + QString::fromLatin1(QUrl::toPercentEncoding(url));
 }
 
 QString UiKit::qrCode(const QString &text) const

@@ -33,7 +33,10 @@ public:
     Q_INVOKABLE void hapticLight() {}
     Q_INVOKABLE void hapticSelection() {}
     // Address for an Image: network images go through the disk-backed cache.
-    Q_INVOKABLE QString cachedImage(const QString &url) const;
+    // With `cornerRadius` (pixels of the picture as decoded) a network
+    // picture comes cropped to the Image's source size, both sides given,
+    // with its corners rounded and transparent.
+    Q_INVOKABLE QString cachedImage(const QString &url, int cornerRadius = 0) const;
     // TMDB image address of a path at a size ("w342", ...), empty for none.
     Q_INVOKABLE QString tmdbImage(const QString &path, const QString &size = QStringLiteral("w500")) const;
     static QString tmdbImageUrl(const QString &path, const QString &size);

@@ -204,7 +204,9 @@ private Q_SLOTS:
         QVERIFY(!ctl->playing());
         key(Qt::Key_Down);
         QCOMPARE(focusedName(), QStringLiteral("seekBar"));
-        QCOMPARE(ctl->position(), before);
+        // Neither seeked (a seek step is seconds; the paused engine may still
+        // report the last milliseconds of audio it played).
+        QVERIFY2(qAbs(ctl->position() - before) < 0.5, qPrintable(QString::number(ctl->position())));
         key(Qt::Key_Left);
         QTRY_VERIFY_WITH_TIMEOUT(ctl->position() < 1.0, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(child("durationText")->property("text").toString(), QStringLiteral("0:12"), 2000);

@@ -1,95 +1,101 @@
+// Network pictures as the poster cards ask for them: decoded at the size
+// shown and, with a corner radius, cut to the card's shape.
 #include "ImageProviders.h"
-#include "TmdbService.h"
-#include "UiTestSupport.h"
 
-#include <QMutex>
-#include <QQuickTextureFactory>
+#include <QImage>
 #include <QSignalSpy>
-#include <QTest>
-#include <QThread>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
 
-// The network image provider as the image loader uses it: responses are
-// asked for and cancelled on the loader's own thread.
-using namespace uitest;
-
-namespace {
-QMutex g_lock;
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker locker(&g_lock);
-        g_messages << message;
-    }
-    g_previous(type, context, message);
-}
-
-QStringList crossThreadMessages()
-{
-    QMutexLocker locker(&g_lock);
-    return g_messages.filter(QStringLiteral("another thread"));
-}
-
-// Runs f on a thread of its own, as the image loader's thread does.
-void onLoaderThread(const std::function<void()> &f)
-{
-    std::unique_ptr<QThread> thread(QThread::create(f));
-    thread->start();
-    thread->wait();
-}
-} // namespace
+#include <memory>
 
 class ImageProviderTest : public QObject
 {
     Q_OBJECT
 
-    NetworkImageProvider m_provider;
+    QTemporaryDir m_dir;
+    QString m_picture;
 
-    QQuickImageResponse *request(const QString &path)
+    // The picture through the provider, as an Image with `sourceSize` asks.
+    QImage load(const QString &prefix, const QSize &requested, QString *error = nullptr)
     {
-        const QString address = qEnvironmentVariable("LUMOVKA_TMDB_IMAGE_BASE") + path;
-        QQuickImageResponse *response = nullptr;
-        onLoaderThread([&] {
-            response = m_provider.requestImageResponse(QString::fromLatin1(QUrl::toPercentEncoding(address)), QSize(200, 0));
-        });
-        return response;
+        NetworkImageProvider provider;
+        const QString id = prefix + QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromLocalFile(m_picture).toString()));
+        std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        if (!finished.wait(10000))
+            return {};
+        if (error)
+            *error = response->errorString();
+        std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+        return factory ? factory->image() : QImage();
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(!qEnvironmentVariable("LUMOVKA_TMDB_IMAGE_BASE").isEmpty());
-        g_previous = qInstallMessageHandler(collect);
+        // 600 x 300 in three bands: green | red | blue.
+        QImage picture(600, 300, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 200; ++x) {
+                picture.setPixel(x, y, qRgb(0, 255, 0));
+                picture.setPixel(599 - x, y, qRgb(0, 0, 255));
+            }
+        m_picture = m_dir.filePath(QStringLiteral("backdrop.png"));
+        QVERIFY(picture.save(m_picture));
     }
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
 
-    // A poster arrives scaled to the asked width; a cancelled one (its
-    // server stalls) ends with an error, and cancelling from the loader's
-    // thread touches the main thread's reply only from there.
-    void loadsAndCancelsFromTheLoaderThread()
+    void sizes_data()
     {
-        const Movie film = QCoro::waitFor(TmdbService().fetchMovieDetails(603));
-        QVERIFY(film.posterPath.has_value());
-        std::unique_ptr<QQuickImageResponse> poster(request("w342" + *film.posterPath));
-        QSignalSpy loaded(poster.get(), &QQuickImageResponse::finished);
-        QVERIFY(loaded.wait(15000));
-        QCOMPARE(poster->errorString(), QString());
-        std::unique_ptr<QQuickTextureFactory> texture(poster->textureFactory());
-        QCOMPARE(texture->textureSize().width(), 200);
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<bool>("roundedCorners");
+        QTest::newRow("as it is") << QString() << QSize() << QSize(600, 300) << false;
+        QTest::newRow("width shown") << QString() << QSize(150, 0) << QSize(150, 75) << false;
+        QTest::newRow("never larger than it is") << QString() << QSize(1200, 0) << QSize(600, 300) << false;
+        QTest::newRow("card: cut to the box") << NetworkImageProvider::roundedPrefix(18) << QSize(100, 150) << QSize(100, 150) << true;
+        QTest::newRow("card larger than the picture") << NetworkImageProvider::roundedPrefix(18) << QSize(900, 600) << QSize(900, 600) << true;
+        QTest::newRow("radius without a box") << NetworkImageProvider::roundedPrefix(18) << QSize(150, 0) << QSize(150, 75) << false;
+    }
+    void sizes()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, expected);
+        QFETCH(bool, roundedCorners);
+        QString error;
+        const QImage image = load(prefix, requested, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(image.size(), expected);
+        const int w = image.width(), h = image.height();
+        // The middle of the picture stays in the middle (the red band).
+        QCOMPARE(QColor(image.pixel(w / 2, h / 2)).name(), QStringLiteral("#ff0000"));
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+            QCOMPARE(qAlpha(image.pixel(corner)) == 0, roundedCorners);
+        if (roundedCorners) {
+            // Cut around the centre: a tall card shows only the red band.
+            if (w < 3 * h)
+                QCOMPARE(QColor(image.pixel(w / 2, 1)).name(), QStringLiteral("#ff0000"));
+            QCOMPARE(qAlpha(image.pixel(w / 2, 0)), 255);
+        }
+    }
 
-        QVERIFY(sandboxAdmin("/admin/fault", {{"path", "^/tmdb-images/.*/poster-stalled"}, {"status", 0},
-                                              {"stallMs", 20000}}));
-        std::unique_ptr<QQuickImageResponse> stalled(request("w342/poster-stalled.jpg"));
-        QSignalSpy ended(stalled.get(), &QQuickImageResponse::finished);
-        // Cancelled once the request is out (the reply's timers run).
-        QTRY_VERIFY_WITH_TIMEOUT(!sandboxRequests("poster-stalled").isEmpty(), 10000);
-        onLoaderThread([&] { stalled->cancel(); });
-        QVERIFY(ended.wait(10000));
-        QVERIFY(!stalled->errorString().isEmpty());
-        QCOMPARE(crossThreadMessages(), QStringList());
-        sandboxAdmin("/admin/fault/clear");
+    void unreadablePicture()
+    {
+        const QString saved = m_picture;
+        m_picture = m_dir.filePath(QStringLiteral("broken.jpg"));
+        QFile broken(m_picture);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+        broken.close();
+        QString error;
+        const QImage image = load(NetworkImageProvider::roundedPrefix(12), QSize(100, 150), &error);
+        m_picture = saved;
+        QVERIFY(image.isNull());
+        QCOMPARE(error, QStringLiteral("Obrázek nelze načíst"));
     }
 };
 

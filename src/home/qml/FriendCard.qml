@@ -99,8 +99,6 @@ FocusableItem {
                 sourceSize.width: 96
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
-                layer.enabled: visible
-                layer.smooth: true
             }
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Lumovka.Ui
 import Lumovka.Home
 
@@ -58,19 +57,23 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "black" }
 
-    // One backdrop layer per title; the current one is opaque.
+    // One backdrop layer per title; the current one is opaque. A backdrop
+    // is a screen-sized picture: only the one shown, the one fading out and
+    // the next one are held.
     Repeater {
         model: header.heroes
         Item {
             required property int index
             required property var backdrop
+            readonly property bool held: opacity > 0
+                || (header.heroes && index === (header.currentIndex + 1) % header.heroes.count)
             anchors.fill: parent
             opacity: index === header.currentIndex ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 1000 } }
             Image {
                 anchors.fill: parent
-                source: parent.backdrop ? Ui.cachedImage(parent.backdrop) : ""
+                source: parent.held && parent.backdrop ? Ui.cachedImage(parent.backdrop) : ""
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
                 sourceSize.width: Math.ceil(header.width)
@@ -151,8 +154,11 @@ Item {
             font.weight: Font.Black
             wrapMode: Text.WordWrap
             horizontalAlignment: header.isMobile ? Text.AlignHCenter : Text.AlignLeft
-            layer.enabled: true
-            layer.effect: DropShadow { radius: 12; samples: 17; color: "#aa000000"; verticalOffset: 2 }
+            // A drawn shadow, not a blurred layer: the title stays legible
+            // over a light backdrop without an offscreen pass (and without
+            // the run-time shader compiler) on the dashboard.
+            style: Text.Raised
+            styleColor: "#aa000000"
         }
         Item { width: 1; height: 20 }
         PlainText {

@@ -67,6 +67,12 @@ FocusScope {
         Qt.callLater(scrollToNow)
     }
 
+    property bool moveShown: true
+    Connections {
+        target: guide.Window.window
+        function onFrameSwapped() { guide.moveShown = true }
+    }
+
     Keys.onPressed: (event) => {
         let direction
         switch (event.key) {
@@ -76,9 +82,17 @@ FocusScope {
         case Qt.Key_Down: direction = GuideModel.Down; break
         default: return
         }
+        // A held key moves once per drawn frame: a repeat that comes before
+        // the last move is on screen is dropped, so holding a key never
+        // keeps the guide from being drawn.
+        if (event.isAutoRepeat && !moveShown) {
+            event.accepted = true
+            return
+        }
         if (!gm.move(direction, hScroll, laneWidth))
             return // the screen's traversal takes it from the edge
         event.accepted = true
+        moveShown = false
         if (gm.targetScroll !== hScroll)
             scrollTo(gm.targetScroll, event.isAutoRepeat ? 0 : 120)
         if (!rowsView.itemAtIndex(gm.focusRow))

@@ -1,7 +1,8 @@
 import QtQuick
 import Lumovka.Ui
 
-// One of the application's vector icons in a colour.
+// One of the application's vector icons in a colour, drawn off the UI
+// thread (an icon not drawn before shows a frame later).
 Image {
     property string name
     property color color: "white"
@@ -12,4 +13,5 @@ Image {
     sourceSize: Qt.size(Math.ceil(size * 2), Math.ceil(size * 2))
     fillMode: Image.PreserveAspectFit
     smooth: true
+    asynchronous: true
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Lumovka.Ui
 
 // A network image through the disk-backed cache (SVG drawn as a vector),
@@ -30,20 +29,22 @@ Item {
     }
     Image {
         id: image
+        // Decoded at the size shown: the box in screen pixels (the interface
+        // scale is at most the user's setting), with room for the focus zoom.
+        readonly property real factor: Math.max(1, Settings.uiScale) * Math.max(1, Screen.devicePixelRatio) * 1.1
+        readonly property size decoded: Qt.size(Math.ceil(root.width * factor), Math.ceil(root.height * factor))
+        // Rounded corners come with the picture, cut to the box's shape by
+        // the decoder: no extra layer per picture to draw and keep.
+        readonly property bool rounded: root.radius > 0 && root.fillMode === Image.PreserveAspectCrop
         anchors.fill: parent
-        source: root.hasAddress && String(root.url).length > 0 ? Ui.cachedImage(String(root.url)) : ""
+        source: !root.hasAddress || String(root.url).length === 0 ? ""
+              : !rounded ? Ui.cachedImage(String(root.url))
+              : decoded.width > 0 && decoded.height > 0 ? Ui.cachedImage(String(root.url), Math.round(root.radius * factor))
+              : ""
         fillMode: root.fillMode
         asynchronous: true
         cache: true
-        sourceSize.width: Math.ceil(root.width * 1.5)
+        sourceSize: rounded ? decoded : Qt.size(decoded.width, 0)
         visible: root.ready
-        layer.enabled: root.radius > 0 && root.ready
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: image.width
-                height: image.height
-                radius: root.radius
-            }
-        }
     }
 }
