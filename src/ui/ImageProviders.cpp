@@ -3,11 +3,13 @@
 #include "Http.h"
 #include "NetworkFailure.h"
 #include "Paths.h"
+#include "StorageNotices.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -57,10 +59,10 @@ class NetworkImageResponse : public QQuickImageResponse
 public:
     NetworkImageResponse(const QUrl &url, const QSize &requestedSize) : m_url(url), m_size(requestedSize) {}
 
-    void start()
+    void start(QNetworkRequest::CacheLoadControl source = QNetworkRequest::PreferCache)
     {
         QNetworkRequest request(m_url);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, source);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(kTimeoutMs);
         m_reply = NetworkImageProvider::network()->get(request);
@@ -118,6 +120,16 @@ private:
                 }
                 m_image = reader.read();
             }
+            if (m_image.isNull() && reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool()) {
+                // A damaged or foreign copy in the cache would be shown as
+                // broken for as long as it is kept: it goes, and the image is
+                // fetched again.
+                qInfo().noquote() << "[Images] Unreadable cached copy of" << m_url.toString() << "dropped; fetching again";
+                if (QAbstractNetworkCache *cache = NetworkImageProvider::network()->cache())
+                    cache->remove(m_url);
+                start(QNetworkRequest::AlwaysNetwork);
+                return;
+            }
             if (m_image.isNull())
                 m_error = QStringLiteral("Obrázek nelze načíst");
         }
@@ -139,11 +151,24 @@ QNetworkAccessManager *NetworkImageProvider::network()
     // Lives on the main thread for the whole process.
     static QNetworkAccessManager *manager = [] {
         auto *nam = new QNetworkAccessManager(QCoreApplication::instance());
-        auto *cache = new QNetworkDiskCache(nam);
-        QDir().mkpath(cacheDirectory());
-        cache->setCacheDirectory(cacheDirectory());
-        cache->setMaximumCacheSize(kCacheBytes);
-        nam->setCache(cache);
+        const QString folder = cacheDirectory();
+        // Something else where the cache folder belongs is moved aside, not
+        // removed: it may be somebody's file.
+        if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir()) {
+            const QString aside = StorageNotices::setAside(folder);
+            qInfo().noquote() << "[Images] A file stood where the image cache belongs; moved to" << aside;
+        }
+        const bool made = QDir().mkpath(folder);
+        const QFileInfo usable(folder);
+        if (made && usable.isReadable() && usable.isWritable()) {
+            auto *cache = new QNetworkDiskCache(nam);
+            cache->setCacheDirectory(folder);
+            cache->setMaximumCacheSize(kCacheBytes);
+            nam->setCache(cache);
+        } else {
+            // Images still load, each from the network.
+            qInfo().noquote() << "[Images] The image cache folder" << folder << "cannot be used; images are not cached";
+        }
         return nam;
     }();
     return manager;
