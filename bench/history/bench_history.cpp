@@ -38,29 +38,32 @@ void print(const QString &line)
 // of 20-episode series (two seasons of ten); a third of them in progress.
 void fill(WatchedDatabase &db, int count)
 {
-    QRandomGenerator rng(42);
-    WatchedDatabase::Transaction tx(db);
-    const qint64 base = QDateTime::currentMSecsSinceEpoch() - qint64(count) * 60000;
-    for (int i = 0; i < count; ++i) {
-        const double progress = rng.bounded(1.0);
-        const WatchedStatus status = i % 3 == 0 ? WatchedStatus::InProgress : WatchedStatus::Watched;
-        WatchedItem item;
-        if (i % 4 == 0) {
-            item = WatchedItem::movie(1000000 + i, QStringLiteral("Film %1").arg(i), QStringLiteral("/p%1.jpg").arg(i),
-                                      status, progress, QJsonObject{{"trakt", 3000000 + i}, {"tmdb", 1000000 + i}});
-        } else {
-            const int n = i - i / 4 - 1;
-            const int show = n / 20;
-            const int season = (n % 20) / 10 + 1;
-            const int episode = n % 10 + 1;
-            item = WatchedItem::episode(500000 + show, season, episode, 7000000 + i, QStringLiteral("Episode %1").arg(episode),
-                                        QStringLiteral("Series %1").arg(show), std::nullopt, status, progress,
-                                        QJsonObject{{"trakt", 4000000 + show}});
+    std::function<void(WatchedStore &)> job = [count](WatchedStore &store) {
+        QRandomGenerator rng(42);
+        WatchedStore::Transaction tx(store);
+        const qint64 base = QDateTime::currentMSecsSinceEpoch() - qint64(count) * 60000;
+        for (int i = 0; i < count; ++i) {
+            const double progress = rng.bounded(1.0);
+            const WatchedStatus status = i % 3 == 0 ? WatchedStatus::InProgress : WatchedStatus::Watched;
+            WatchedItem item;
+            if (i % 4 == 0) {
+                item = WatchedItem::movie(1000000 + i, QStringLiteral("Film %1").arg(i), QStringLiteral("/p%1.jpg").arg(i),
+                                          status, progress, QJsonObject{{"trakt", 3000000 + i}, {"tmdb", 1000000 + i}});
+            } else {
+                const int n = i - i / 4 - 1;
+                const int show = n / 20;
+                const int season = (n % 20) / 10 + 1;
+                const int episode = n % 10 + 1;
+                item = WatchedItem::episode(500000 + show, season, episode, 7000000 + i, QStringLiteral("Episode %1").arg(episode),
+                                            QStringLiteral("Series %1").arg(show), std::nullopt, status, progress,
+                                            QJsonObject{{"trakt", 4000000 + show}});
+            }
+            item.updatedAt = QDateTime::fromMSecsSinceEpoch(base + qint64(i) * 60000);
+            store.insertWatchedItem(item);
         }
-        item.updatedAt = QDateTime::fromMSecsSinceEpoch(base + qint64(i) * 60000);
-        run(db.insertWatchedItem(item));
-    }
-    tx.commit();
+        tx.commit();
+    };
+    run(db.withStore(std::move(job)));
 }
 
 struct Reads
@@ -139,14 +142,17 @@ int main(int argc, char **argv)
     for (int i = 0; i < saves; ++i)
         run(svc.updateProgress(QStringLiteral("movie_%1").arg(1000000 + (i % 50) * 4), i, 0.1 + i * 0.0001));
     const double roundTrip = double(t.nsecsElapsed()) / 1e6 / saves;
-    sqlite3 *raw = run(big.database());
     t.restart();
-    for (int i = 0; i < saves; ++i) {
-        const QByteArray sql = QStringLiteral("UPDATE watched_items SET progress = %1 WHERE id = 'movie_1000000'")
-                                   .arg(0.2 + i * 0.0001)
-                                   .toUtf8();
-        sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr);
-    }
+    std::function<void(WatchedStore &)> bareUpdates = [saves](WatchedStore &store) {
+        sqlite3 *raw = store.open();
+        for (int i = 0; i < saves; ++i) {
+            const QByteArray sql = QStringLiteral("UPDATE watched_items SET progress = %1 WHERE id = 'movie_1000000'")
+                                       .arg(0.2 + i * 0.0001)
+                                       .toUtf8();
+            sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr);
+        }
+    };
+    run(big.withStore(std::move(bareUpdates)));
     const double bare = double(t.nsecsElapsed()) / 1e6 / saves;
     print(QStringLiteral("updateProgress round trip: %1 ms (bare committed UPDATE %2 ms, ratio %3); queue holds %4")
               .arg(roundTrip, 0, 'f', 3)

@@ -5,6 +5,7 @@
 #include "Paths.h"
 #include "SingleInstance.h"
 #include "Startup.h"
+#include "WatchedDatabase.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -67,6 +68,10 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &startup, [&] { startup.run(); });
         const int code = app.exec();
         desktop.reset();
+        // History saves made while closing (the player's last position) run
+        // on the history's worker: they land before the process goes.
+        if (!WatchedDatabase::instance().finishPending(15000))
+            qInfo().noquote() << "[Main] The watch history is still waiting for a lock; quitting without it";
         return code;
     });
 }

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <utility>
 
 StorageNotices &StorageNotices::instance()
@@ -14,6 +15,12 @@ StorageNotices &StorageNotices::instance()
 
 void StorageNotices::report(const QString &text)
 {
+    // Workers (the watch history's) report too: the notice goes over to the
+    // thread the listeners live on.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, text] { report(text); }, Qt::QueuedConnection);
+        return;
+    }
     qWarning().noquote() << "[Storage] " + text;
     if (!m_listening) {
         if (!m_pending.contains(text))

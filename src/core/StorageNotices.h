@@ -16,6 +16,7 @@ public:
     static StorageNotices &instance();
 
     // Logs the notice and hands it to the listeners, or keeps it for later.
+    // From another thread, that happens on this object's thread.
     void report(const QString &text);
     // The notices nobody has taken yet, oldest first; the list is emptied.
     QStringList takePending();

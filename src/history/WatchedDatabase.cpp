@@ -1,87 +1,6 @@
 #include "WatchedDatabase.h"
 
-#include "Paths.h"
-#include "StorageNotices.h"
-
-#include <QDir>
-#include <QSet>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QUuid>
-#include <sqlite3.h>
-
-namespace {
-const char *const kSchema[] = {
-    "CREATE TABLE watched_items ("
-    "id TEXT PRIMARY KEY, "
-    "type TEXT NOT NULL, "
-    "tmdb_id INTEGER NOT NULL, "
-    "title TEXT NOT NULL, "
-    "poster_path TEXT, "
-    "created_at INTEGER NOT NULL, "
-    "updated_at INTEGER NOT NULL, "
-    "status TEXT NOT NULL, "
-    "progress REAL NOT NULL DEFAULT 0.0, "
-    "duration INTEGER, "
-    "watched_duration INTEGER, "
-    "synced_to_trakt INTEGER DEFAULT 0, "
-    "trakt_ids TEXT, "
-    "show_tmdb_id INTEGER, "
-    "season_number INTEGER, "
-    "episode_number INTEGER, "
-    "show_title TEXT, "
-    "UNIQUE(tmdb_id, show_tmdb_id, season_number, episode_number))",
-    "CREATE TABLE sync_queue ("
-    "id TEXT PRIMARY KEY, "
-    "watched_item_id TEXT NOT NULL, "
-    "operation TEXT NOT NULL, "
-    "payload TEXT NOT NULL, "
-    "created_at INTEGER NOT NULL, "
-    "retry_count INTEGER DEFAULT 0, "
-    "FOREIGN KEY(watched_item_id) REFERENCES watched_items(id))",
-    "CREATE INDEX idx_watched_items_tmdb_id ON watched_items(tmdb_id)",
-    "CREATE INDEX idx_watched_items_show_id ON watched_items(show_tmdb_id)",
-    "CREATE INDEX idx_watched_items_status ON watched_items(status)",
-    "CREATE INDEX idx_watched_items_updated_at ON watched_items(updated_at)",
-    "CREATE INDEX idx_sync_queue_operation ON sync_queue(operation)",
-};
-
-QString placeholders(int n)
-{
-    QStringList q;
-    for (int i = 0; i < n; ++i)
-        q << QStringLiteral("?");
-    return q.join(QStringLiteral(", "));
-}
-
-QVariantList rowValues(const QVariantMap &map, const QStringList &columns)
-{
-    QVariantList values;
-    values.reserve(columns.size());
-    for (const QString &c : columns)
-        values << map.value(c);
-    return values;
-}
-
-const QStringList &queueColumns()
-{
-    static const QStringList cols = {QStringLiteral("id"),      QStringLiteral("watched_item_id"),
-                                     QStringLiteral("operation"), QStringLiteral("payload"),
-                                     QStringLiteral("created_at"), QStringLiteral("retry_count")};
-    return cols;
-}
-} // namespace
-
-// Resets a cached statement when a call is done with it.
-struct WatchedDatabase::Statement
-{
-    sqlite3_stmt *stmt;
-    ~Statement()
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-};
+#include <QtConcurrent/QtConcurrentRun>
 
 WatchedDatabase &WatchedDatabase::instance()
 {
@@ -89,7 +8,11 @@ WatchedDatabase &WatchedDatabase::instance()
     return *db;
 }
 
-WatchedDatabase::WatchedDatabase(QObject *parent) : QObject(parent) {}
+WatchedDatabase::WatchedDatabase(QObject *parent) : QObject(parent), m_store(std::make_unique<WatchedStore>())
+{
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
+}
 
 WatchedDatabase::~WatchedDatabase()
 {
@@ -98,19 +21,12 @@ WatchedDatabase::~WatchedDatabase()
 
 QString WatchedDatabase::defaultFilePath()
 {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty())
-        return QDir::current().filePath(QStringLiteral("watched.db"));
-    return QDir(docs).filePath(QStringLiteral("watched.db"));
+    return WatchedStore::defaultFilePath();
 }
 
 QString WatchedDatabase::resolvePath(const QString &path)
 {
-    if (path.isEmpty())
-        return defaultFilePath();
-    if (path.endsWith(QLatin1String(".db")))
-        return path;
-    return QDir(path).filePath(QStringLiteral("watched.db"));
+    return WatchedStore::resolvePath(path);
 }
 
 QString WatchedDatabase::filePath() const
@@ -118,454 +34,142 @@ QString WatchedDatabase::filePath() const
     return resolvePath(m_path);
 }
 
+QFuture<void> WatchedDatabase::post(std::function<void()> job)
+{
+    return QtConcurrent::run(&m_worker, std::move(job));
+}
+
 void WatchedDatabase::close()
 {
-    for (sqlite3_stmt *stmt : std::as_const(m_statements))
-        sqlite3_finalize(stmt);
-    m_statements.clear();
-    if (m_db) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-    m_transactionDepth = 0;
-    m_transactionFailed = false;
+    // Not through the queue: waiting on a queued future may run it at once
+    // on this thread, ahead of the calls before it.
+    m_worker.waitForDone();
+    m_store->close();
+}
+
+bool WatchedDatabase::finishPending(int msecs)
+{
+    return m_worker.waitForDone(msecs);
+}
+
+void WatchedDatabase::setLockPatience(std::chrono::milliseconds patience)
+{
+    post([store = m_store.get(), patience] { store->setLockPatience(patience); });
 }
 
 QCoro::Task<void> WatchedDatabase::init(QString path)
 {
-    close();
     m_path = path;
-    open();
-    co_return;
+    std::function<void(WatchedStore &)> job = [file = filePath()](WatchedStore &store) { store.init(file); };
+    co_await withStore(std::move(job));
 }
 
-QCoro::Task<sqlite3 *> WatchedDatabase::database()
+QCoro::Task<void> WatchedDatabase::ensureOpen()
 {
-    co_return open();
+    std::function<void(WatchedStore &)> job = [](WatchedStore &store) { store.open(); };
+    co_await withStore(std::move(job));
 }
 
-void WatchedDatabase::fail(const QString &what) const
-{
-    const QString message = m_db ? what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db)) : what;
-    throw WatchedDatabaseError(message.toStdString());
-}
-
-sqlite3 *WatchedDatabase::open()
-{
-    if (m_db)
-        return m_db;
-    const QString file = filePath();
-    qInfo().noquote() << "[WatchedDatabase] Initializing database at: " + file;
-    // Each problem is told once per file: every later use of a history
-    // that cannot open would otherwise repeat it.
-    bool reported = false;
-    const auto notify = [&reported](const QString &path, const QString &text) {
-        static QSet<QString> told;
-        reported = true;
-        if (!told.contains(path + QLatin1Char('\n') + text)) {
-            told.insert(path + QLatin1Char('\n') + text);
-            StorageNotices::instance().report(text);
-        }
-    };
-    try {
-        // Watch history is private: folder 0700, database 0600.
-        Paths::ensurePrivateDir(QFileInfo(file).absolutePath());
-        Paths::preparePrivateFile(file);
-        sqlite3 *db = nullptr;
-        const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
-        if (rc != SQLITE_OK) {
-            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-            sqlite3_close(db);
-            throw WatchedDatabaseError(("Cannot open " + file + ": " + msg).toStdString());
-        }
-        m_db = db;
-        sqlite3_busy_timeout(m_db, 5000);
-        sqlite3_extended_result_codes(m_db, 1);
-
-        // Read the version before anything may write: a foreign or newer
-        // file must stay exactly as it is.
-        int version = 0;
-        {
-            sqlite3_stmt *stmt = nullptr;
-            int prc = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &stmt, nullptr);
-            if (prc == SQLITE_OK)
-                prc = sqlite3_step(stmt);
-            if (prc == SQLITE_ROW)
-                version = sqlite3_column_int(stmt, 0);
-            const int primary = prc & 0xff;
-            sqlite3_finalize(stmt);
-            if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
-                // Somebody's file, or a damaged history: nothing here writes
-                // to it, so whatever it holds can still be recovered.
-                notify(file, QStringLiteral("Soubor historie sledování (%1) je poškozený nebo to není databáze. "
-                                            "Zůstal beze změny; historie teď nebude k dispozici.")
-                                 .arg(file));
-                throw WatchedDatabaseError(("The file " + file + " is not a readable watch history database; "
-                                            "it was left untouched").toStdString());
-            }
-            if (prc != SQLITE_ROW)
-                fail(QStringLiteral("Cannot read the schema version of ") + file);
-        }
-        if (version > kSchemaVersion) {
-            notify(file, QStringLiteral("Historie sledování pochází z novější verze aplikace. Zůstala beze změny; "
-                                        "v této verzi teď nebude k dispozici."));
-            throw WatchedDatabaseError(QStringLiteral("The watch history %1 was written by a newer version of "
-                                                      "Lumovka (schema %2, this version knows %3); it was left "
-                                                      "untouched")
-                                           .arg(file)
-                                           .arg(version)
-                                           .arg(kSchemaVersion)
-                                           .toStdString());
-        }
-
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
-        if (version == 0)
-            createSchema();
-        // Versions between 0 and the current one need no upgrade step yet.
-        refreshStatistics();
-        return m_db;
-    } catch (const std::exception &e) {
-        qInfo().noquote() << "[WatchedDatabase] Error initializing database: " + QString::fromUtf8(e.what());
-        if (!reported)
-            notify(file, QStringLiteral("Historii sledování nelze otevřít (%1).").arg(file));
-        close();
-        throw;
-    }
-}
-
-void WatchedDatabase::refreshStatistics()
-{
-    // Without statistics SQLite reads every in-progress row through the
-    // status index and sorts them for the continue-watching row; knowing that
-    // a status matches a large share of the rows, it walks the updated_at
-    // index and stops after 100 rows (240 ms -> 1 ms at 100,000 records).
-    // Only the status index needs counting: the others are near-unique.
-    sqlite3_exec(m_db, "ANALYZE idx_watched_items_status", nullptr, nullptr, nullptr);
-    for (sqlite3_stmt *stmt : std::as_const(m_statements))
-        sqlite3_finalize(stmt);
-    m_statements.clear();
-}
-
-QCoro::Task<void> WatchedDatabase::optimize()
-{
-    open();
-    if (m_transactionDepth == 0)
-        refreshStatistics();
-    co_return;
-}
-
-void WatchedDatabase::createSchema()
-{
-    exec("BEGIN IMMEDIATE");
-    try {
-        for (const char *sql : kSchema)
-            exec(sql);
-        exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion).toUtf8().constData());
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-}
-
-void WatchedDatabase::exec(const char *sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err ? err : "unknown error");
-        sqlite3_free(err);
-        throw WatchedDatabaseError((QString::fromUtf8(sql).left(60) + ": " + message).toStdString());
-    }
-}
-
-sqlite3_stmt *WatchedDatabase::prepare(const QString &sql)
-{
-    open();
-    if (sqlite3_stmt *cached = m_statements.value(sql))
-        return cached;
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
-        != SQLITE_OK)
-        fail(QStringLiteral("Cannot prepare \"%1\"").arg(sql));
-    m_statements.insert(sql, stmt);
-    return stmt;
-}
-
-namespace {
-void bindAll(sqlite3_stmt *stmt, const QVariantList &args)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QVariant &v = args.at(i);
-        const int idx = i + 1;
-        if (!v.isValid() || v.isNull()) {
-            sqlite3_bind_null(stmt, idx);
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-        case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short:
-        case QMetaType::UShort:
-            sqlite3_bind_int64(stmt, idx, v.toLongLong());
-            break;
-        case QMetaType::Double: case QMetaType::Float:
-            sqlite3_bind_double(stmt, idx, v.toDouble());
-            break;
-        default: {
-            const QByteArray text = v.toString().toUtf8();
-            sqlite3_bind_text(stmt, idx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-        }
-    }
-}
-
-QVariant columnValue(sqlite3_stmt *stmt, int col)
-{
-    switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, col));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt, col);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)),
-                                 sqlite3_column_bytes(stmt, col));
-    case SQLITE_BLOB:
-        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, col)),
-                          sqlite3_column_bytes(stmt, col));
-    default: return QVariant();
-    }
-}
-} // namespace
-
-QList<QVariantMap> WatchedDatabase::query(const QString &sql, const QVariantList &args)
-{
-    Statement s{prepare(sql)};
-    bindAll(s.stmt, args);
-    QList<QVariantMap> rows;
-    const int columns = sqlite3_column_count(s.stmt);
-    QStringList names;
-    for (int c = 0; c < columns; ++c)
-        names << QString::fromUtf8(sqlite3_column_name(s.stmt, c));
-    int rc;
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        QVariantMap row;
-        for (int c = 0; c < columns; ++c)
-            row.insert(names.at(c), columnValue(s.stmt, c));
-        rows << row;
-    }
-    if (rc != SQLITE_DONE)
-        fail(QStringLiteral("Query failed"));
-    return rows;
-}
-
-int WatchedDatabase::execute(const QString &sql, const QVariantList &args)
-{
-    Statement s{prepare(sql)};
-    bindAll(s.stmt, args);
-    if (const int rc = sqlite3_step(s.stmt); rc != SQLITE_DONE) {
-        // Another program held the file locked for longer than the busy
-        // wait: the change is refused, and the user hears why.
-        if ((rc & 0xff) == SQLITE_BUSY)
-            StorageNotices::instance().report(
-                QStringLiteral("Historii sledování teď používá jiný program; změnu nelze uložit."));
-        fail(QStringLiteral("Statement failed"));
-    }
-    return sqlite3_changes(m_db);
-}
-
-QList<WatchedItem> WatchedDatabase::readItems(const QString &sql, const QVariantList &args)
-{
-    const QList<QVariantMap> rows = query(sql, args);
-    QList<WatchedItem> items;
-    items.reserve(rows.size());
-    try {
-        for (const QVariantMap &row : rows)
-            items << WatchedItem::fromMap(row);
-    } catch (const std::invalid_argument &e) {
-        throw WatchedDatabaseError(std::string("Unreadable watched record: ") + e.what());
-    }
-    return items;
-}
-
-QCoro::Task<QList<WatchedItem>> WatchedDatabase::getAllWatchedItems(std::optional<int> limit,
-                                                                    std::optional<WatchedStatus> status,
+// Each call below is the store's own, made on the worker thread.
+QCoro::Task<QList<WatchedItem>> WatchedDatabase::getAllWatchedItems(std::optional<int> limit, std::optional<WatchedStatus> status,
                                                                     std::optional<WatchedType> type)
 {
-    QString sql = QStringLiteral("SELECT * FROM watched_items");
-    QStringList where;
-    QVariantList args;
-    if (status) {
-        where << QStringLiteral("status = ?");
-        args << watchedStatusName(*status);
-    }
-    if (type) {
-        where << QStringLiteral("type = ?");
-        args << watchedTypeName(*type);
-    }
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY updated_at DESC");
-    if (limit)
-        sql += QStringLiteral(" LIMIT %1").arg(*limit);
-    co_return readItems(sql, args);
+    std::function<QList<WatchedItem>(WatchedStore &)> job = [=](WatchedStore &store) { return store.getAllWatchedItems(limit, status, type); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<std::optional<WatchedItem>> WatchedDatabase::getWatchedItem(QString id)
 {
-    const auto items = readItems(QStringLiteral("SELECT * FROM watched_items WHERE id = ?"), {id});
-    co_return items.isEmpty() ? std::nullopt : std::optional<WatchedItem>(items.first());
+    std::function<std::optional<WatchedItem>(WatchedStore &)> job = [id](WatchedStore &store) { return store.getWatchedItem(id); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<std::optional<WatchedItem>> WatchedDatabase::getMovieWatchedItem(qint64 tmdbId)
 {
-    const auto items = readItems(QStringLiteral("SELECT * FROM watched_items WHERE type = ? AND tmdb_id = ?"),
-                                 {QStringLiteral("movie"), tmdbId});
-    co_return items.isEmpty() ? std::nullopt : std::optional<WatchedItem>(items.first());
+    std::function<std::optional<WatchedItem>(WatchedStore &)> job = [tmdbId](WatchedStore &store) { return store.getMovieWatchedItem(tmdbId); };
+    co_return co_await withStore(std::move(job));
 }
 
-QCoro::Task<std::optional<WatchedItem>> WatchedDatabase::getEpisodeWatchedItem(qint64 showTmdbId, int seasonNumber,
-                                                                               int episodeNumber)
+QCoro::Task<std::optional<WatchedItem>> WatchedDatabase::getEpisodeWatchedItem(qint64 showTmdbId, int seasonNumber, int episodeNumber)
 {
-    const auto items = readItems(QStringLiteral("SELECT * FROM watched_items WHERE type = ? AND show_tmdb_id = ? "
-                                                "AND season_number = ? AND episode_number = ?"),
-                                 {QStringLiteral("episode"), showTmdbId, seasonNumber, episodeNumber});
-    co_return items.isEmpty() ? std::nullopt : std::optional<WatchedItem>(items.first());
+    std::function<std::optional<WatchedItem>(WatchedStore &)> job = [=](WatchedStore &store) { return store.getEpisodeWatchedItem(showTmdbId, seasonNumber, episodeNumber); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<QList<WatchedItem>> WatchedDatabase::getSeasonWatchedItems(qint64 showTmdbId, int seasonNumber)
 {
-    co_return readItems(QStringLiteral("SELECT * FROM watched_items WHERE type = ? AND show_tmdb_id = ? AND "
-                                       "season_number = ? ORDER BY episode_number ASC"),
-                        {QStringLiteral("episode"), showTmdbId, seasonNumber});
+    std::function<QList<WatchedItem>(WatchedStore &)> job = [=](WatchedStore &store) { return store.getSeasonWatchedItems(showTmdbId, seasonNumber); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<QList<WatchedItem>> WatchedDatabase::getInProgressItems()
 {
-    co_return readItems(QStringLiteral("SELECT * FROM watched_items WHERE status = ? AND progress > ? "
-                                       "ORDER BY updated_at DESC LIMIT 100"),
-                        {QStringLiteral("in_progress"), 0.05});
+    std::function<QList<WatchedItem>(WatchedStore &)> job = [](WatchedStore &store) { return store.getInProgressItems(); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<qint64> WatchedDatabase::insertWatchedItem(WatchedItem item)
 {
-    static const QString sql = QStringLiteral("INSERT OR REPLACE INTO watched_items (%1) VALUES (%2)")
-                                   .arg(WatchedItem::columns().join(QStringLiteral(", ")),
-                                        placeholders(int(WatchedItem::columns().size())));
-    execute(sql, rowValues(item.toMap(), WatchedItem::columns()));
-    co_return sqlite3_last_insert_rowid(m_db);
+    std::function<qint64(WatchedStore &)> job = [item](WatchedStore &store) { return store.insertWatchedItem(item); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<int> WatchedDatabase::updateWatchedItem(WatchedItem item)
 {
-    static const QString sql = [] {
-        QStringList sets;
-        for (const QString &c : WatchedItem::columns())
-            sets << c + QStringLiteral(" = ?");
-        return QStringLiteral("UPDATE watched_items SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", ")));
-    }();
-    item.updatedAt = QDateTime::currentDateTime();
-    QVariantList args = rowValues(item.toMap(), WatchedItem::columns());
-    args << item.id;
-    co_return execute(sql, args);
+    std::function<int(WatchedStore &)> job = [item](WatchedStore &store) { return store.updateWatchedItem(item); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<int> WatchedDatabase::deleteWatchedItem(QString id)
 {
-    co_return execute(QStringLiteral("DELETE FROM watched_items WHERE id = ?"), {id});
+    std::function<int(WatchedStore &)> job = [id](WatchedStore &store) { return store.deleteWatchedItem(id); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<int> WatchedDatabase::clearAllWatchedItems()
 {
-    co_return execute(QStringLiteral("DELETE FROM watched_items"), {});
+    std::function<int(WatchedStore &)> job = [](WatchedStore &store) { return store.clearAllWatchedItems(); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<qint64> WatchedDatabase::addToSyncQueue(SyncQueueItem entry)
 {
-    static const QString sql = QStringLiteral("INSERT OR REPLACE INTO sync_queue (%1) VALUES (%2)")
-                                   .arg(queueColumns().join(QStringLiteral(", ")),
-                                        placeholders(int(queueColumns().size())));
-    execute(sql, rowValues(entry.toMap(), queueColumns()));
-    co_return sqlite3_last_insert_rowid(m_db);
+    std::function<qint64(WatchedStore &)> job = [entry](WatchedStore &store) { return store.addToSyncQueue(entry); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<QList<SyncQueueItem>> WatchedDatabase::getSyncQueue()
 {
-    const QList<QVariantMap> rows = query(QStringLiteral("SELECT * FROM sync_queue ORDER BY created_at ASC"), {});
-    QList<SyncQueueItem> entries;
-    entries.reserve(rows.size());
-    try {
-        for (const QVariantMap &row : rows)
-            entries << SyncQueueItem::fromMap(row);
-    } catch (const std::invalid_argument &e) {
-        throw WatchedDatabaseError(std::string("Unreadable sync queue entry: ") + e.what());
-    }
-    co_return entries;
+    std::function<QList<SyncQueueItem>(WatchedStore &)> job = [](WatchedStore &store) { return store.getSyncQueue(); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<int> WatchedDatabase::removeFromSyncQueue(QString id)
 {
-    co_return execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {id});
+    std::function<int(WatchedStore &)> job = [id](WatchedStore &store) { return store.removeFromSyncQueue(id); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<int> WatchedDatabase::updateSyncQueueRetryCount(QString id, int count)
 {
-    co_return execute(QStringLiteral("UPDATE sync_queue SET retry_count = ? WHERE id = ?"), {count, id});
+    std::function<int(WatchedStore &)> job = [id, count](WatchedStore &store) { return store.updateSyncQueueRetryCount(id, count); };
+    co_return co_await withStore(std::move(job));
 }
 
 QCoro::Task<int> WatchedDatabase::clearSyncQueue()
 {
-    co_return execute(QStringLiteral("DELETE FROM sync_queue"), {});
+    std::function<int(WatchedStore &)> job = [](WatchedStore &store) { return store.clearSyncQueue(); };
+    co_return co_await withStore(std::move(job));
+}
+
+QCoro::Task<void> WatchedDatabase::optimize()
+{
+    std::function<void(WatchedStore &)> job = [](WatchedStore &store) { return store.optimize(); };
+    co_await withStore(std::move(job));
 }
 
 QCoro::Task<QString> WatchedDatabase::integrityCheck()
 {
-    QStringList problems;
-    for (const QVariantMap &row : query(QStringLiteral("PRAGMA integrity_check"), {}))
-        problems << row.value(row.firstKey()).toString();
-    co_return problems.join(QLatin1Char('\n'));
-}
-
-WatchedDatabase::Transaction::Transaction(WatchedDatabase &db) : m_db(db)
-{
-    m_db.open();
-    if (m_db.m_transactionDepth++ == 0) {
-        m_db.m_transactionFailed = false;
-        try {
-            m_db.exec("BEGIN IMMEDIATE");
-        } catch (...) {
-            --m_db.m_transactionDepth;
-            throw;
-        }
-    }
-}
-
-void WatchedDatabase::Transaction::commit()
-{
-    if (m_done)
-        return;
-    m_done = true;
-    if (--m_db.m_transactionDepth > 0 || !m_db.m_db)
-        return;
-    if (m_db.m_transactionFailed) {
-        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw WatchedDatabaseError("A nested change failed; nothing was saved");
-    }
-    try {
-        m_db.exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-}
-
-WatchedDatabase::Transaction::~Transaction()
-{
-    if (m_done)
-        return;
-    if (--m_db.m_transactionDepth > 0) {
-        m_db.m_transactionFailed = true;
-        return;
-    }
-    if (m_db.m_db)
-        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    std::function<QString(WatchedStore &)> job = [](WatchedStore &store) { return store.integrityCheck(); };
+    co_return co_await withStore(std::move(job));
 }

@@ -1,58 +1,55 @@
 #pragma once
 
-#include "SyncQueueItem.h"
-#include "WatchedItem.h"
+#include "WatchedStore.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
-#include <QHash>
-#include <QList>
+#include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <stdexcept>
-
-struct sqlite3;
-struct sqlite3_stmt;
-
-// A failure of the watched database: opening, a statement or a row that
-// cannot be read back.
-class WatchedDatabaseError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The active profile's "watched.db": watched records and the outbound Trakt
 // queue. One connection for the whole process, reopened per profile.
 //
-// The file runs in WAL mode with synchronous=FULL: a commit is one append
-// and one flush of the log (a rollback journal needs two flushes and
-// rewrites pages in place), readers such as lumovka-cli never block the
-// application's writes, and a committed transaction survives both a killed
-// process and a power cut. A file that is not a SQLite database, or that a
-// newer version of the application has written, is reported and left
-// exactly as it is.
+// SQLite is only ever called on the history's own worker thread, never on
+// the caller's: a save that waits for a file another program keeps locked
+// (see WatchedStore) leaves the interface running. The calls run one at a
+// time in the order they were made, so a read made after a save sees it, and
+// a profile switch lands after the previous profile's saves.
 class WatchedDatabase : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = WatchedStore::kSchemaVersion;
 
     static WatchedDatabase &instance();
     explicit WatchedDatabase(QObject *parent = nullptr);
+    // Waits for the calls still queued, then closes the file.
     ~WatchedDatabase() override;
 
     // Closes the open file (if any) and opens the one at path: a ".db" file
     // itself, or "watched.db" inside the folder path.
     QCoro::Task<void> init(QString path);
-    // The connection, opened on first use.
-    QCoro::Task<sqlite3 *> database();
-    bool isOpen() const { return m_db != nullptr; }
+    // Opens the file unless it is open.
+    QCoro::Task<void> ensureOpen();
+    bool isOpen() const { return m_store->isOpen(); }
     // The file in use (or about to be used).
     QString filePath() const;
     static QString defaultFilePath();
     static QString resolvePath(const QString &path);
+    // Waits for the calls still queued, then closes the file.
     void close();
+    // Waits up to msecs for the calls still queued (when quitting); false
+    // when some are still waiting.
+    bool finishPending(int msecs);
+    // How long a change waits for a lock another program holds before it is
+    // refused (two minutes unless set).
+    void setLockPatience(std::chrono::milliseconds patience);
 
     QCoro::Task<QList<WatchedItem>> getAllWatchedItems(std::optional<int> limit = std::nullopt,
                                                        std::optional<WatchedStatus> status = std::nullopt,
@@ -80,39 +77,44 @@ public:
     // "ok" for a sound file, otherwise SQLite's list of problems.
     QCoro::Task<QString> integrityCheck();
 
-    // Groups several writes into one commit. Nested scopes join the outer
-    // one. Without commit() the scope rolls back.
-    class Transaction
+    // Runs job on the worker thread with the store, after every call made
+    // before it: several reads and writes that belong together (one
+    // WatchedStore::Transaction) with nothing else in between. An exception
+    // job throws is thrown here.
+    template <typename R>
+    QCoro::Task<R> withStore(std::function<R(WatchedStore &)> job)
     {
-    public:
-        explicit Transaction(WatchedDatabase &db);
-        ~Transaction();
-        void commit();
-        Transaction(const Transaction &) = delete;
-        Transaction &operator=(const Transaction &) = delete;
-
-    private:
-        WatchedDatabase &m_db;
-        bool m_done = false;
-    };
+        auto outcome = std::make_shared<Outcome<R>>();
+        std::function<void()> wrapped = [job = std::move(job), outcome, store = m_store.get()] {
+            try {
+                if constexpr (std::is_void_v<R>)
+                    job(*store);
+                else
+                    outcome->value.emplace(job(*store));
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+        };
+        QFuture<void> done = post(std::move(wrapped));
+        co_await done;
+        if (outcome->error)
+            std::rethrow_exception(outcome->error);
+        if constexpr (!std::is_void_v<R>)
+            co_return std::move(*outcome->value);
+    }
 
 private:
-    friend class Transaction;
-    struct Statement;
-
-    sqlite3 *open();
-    void createSchema();
-    void refreshStatistics();
-    void exec(const char *sql);
-    sqlite3_stmt *prepare(const QString &sql);
-    QList<QVariantMap> query(const QString &sql, const QVariantList &args);
-    int execute(const QString &sql, const QVariantList &args);
-    QList<WatchedItem> readItems(const QString &sql, const QVariantList &args);
-    [[noreturn]] void fail(const QString &what) const;
+    template <typename R>
+    struct Outcome
+    {
+        std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+        std::exception_ptr error;
+    };
+    QFuture<void> post(std::function<void()> job);
 
     QString m_path;
-    sqlite3 *m_db = nullptr;
-    QHash<QString, sqlite3_stmt *> m_statements;
-    int m_transactionDepth = 0;
-    bool m_transactionFailed = false;
+    std::unique_ptr<WatchedStore> m_store;
+    // One thread that never retires: the calls run in order, on the thread
+    // that opened the connection.
+    QThreadPool m_worker;
 };

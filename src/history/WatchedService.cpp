@@ -63,7 +63,7 @@ QCoro::Task<void> WatchedService::init()
     log(QStringLiteral("Initializing..."));
     log(QStringLiteral("Initializing database..."));
     try {
-        co_await m_db->database();
+        co_await m_db->ensureOpen();
         log(QStringLiteral("Database initialized successfully: ") + m_db->filePath());
         m_initialized = true;
         log(QStringLiteral("Initialized successfully"));
@@ -86,11 +86,14 @@ QCoro::Task<void> WatchedService::switchProfile(QString folder)
     co_await m_db->init(folder);
 }
 
-QCoro::Task<WatchedItem> WatchedService::updateProgress(QString itemId, std::optional<qint64> position,
-                                                        double progress)
+// Each change below reads what it needs and writes in one job on the
+// history's worker thread: nothing else runs in between, and once asked for,
+// the change is made even if the caller goes away.
+
+WatchedItem WatchedService::updateProgressIn(WatchedStore &store, const QString &itemId,
+                                             std::optional<qint64> position, double progress)
 {
-    co_await ensureInitialized();
-    const std::optional<WatchedItem> stored = co_await m_db->getWatchedItem(itemId);
+    const std::optional<WatchedItem> stored = store.getWatchedItem(itemId);
     if (!stored)
         throw std::runtime_error(("Watched item not found: " + itemId).toStdString());
     const double threshold = watchedThreshold(stored->type);
@@ -105,22 +108,38 @@ QCoro::Task<WatchedItem> WatchedService::updateProgress(QString itemId, std::opt
     updated.watchedDuration = position ? position : stored->watchedDuration;
 
     {
-        WatchedDatabase::Transaction tx(*m_db);
-        co_await m_db->updateWatchedItem(updated);
+        WatchedStore::Transaction tx(store);
+        store.updateWatchedItem(updated);
         try {
-            co_await addToSyncQueue(updated, becameWatched ? SyncOperation::Watched : SyncOperation::Progress,
-                                    becameWatched);
+            addToSyncQueueIn(store, updated, becameWatched ? SyncOperation::Watched : SyncOperation::Progress,
+                             becameWatched);
         } catch (...) {
             tx.commit(); // the record stays written
             throw;
         }
         tx.commit();
     }
-    Q_EMIT itemUpdated(updated);
     log(QStringLiteral("Progress updated: %1 -> %2%").arg(itemId, QString::number(progress * 100.0, 'f', 1)));
     if (becameWatched)
         log(QStringLiteral("Item marked as watched: ") + itemId);
-    co_return updated;
+    return updated;
+}
+
+QCoro::Task<WatchedItem> WatchedService::updateProgress(QString itemId, std::optional<qint64> position,
+                                                        double progress)
+{
+    co_await ensureInitialized();
+    std::function<WatchedItem(WatchedStore &)> job = [itemId, position, progress](WatchedStore &store) {
+        return updateProgressIn(store, itemId, position, progress);
+    };
+    co_return co_await published(std::move(job));
+}
+
+QCoro::Task<WatchedItem> WatchedService::published(std::function<WatchedItem(WatchedStore &)> job)
+{
+    const WatchedItem written = co_await m_db->withStore(std::move(job));
+    Q_EMIT itemUpdated(written);
+    co_return written;
 }
 
 QCoro::Task<WatchedItem> WatchedService::createOrUpdateMovieItem(QString title, qint64 tmdbId,
@@ -129,11 +148,13 @@ QCoro::Task<WatchedItem> WatchedService::createOrUpdateMovieItem(QString title, 
                                                                  bool externalSync)
 {
     co_await ensureInitialized();
-    const std::optional<WatchedItem> existing = co_await m_db->getMovieWatchedItem(tmdbId);
-    const WatchedStatus status =
-        progress >= kMovieWatchedThreshold ? WatchedStatus::Watched : WatchedStatus::InProgress;
-    co_return co_await createOrUpdate(WatchedItem::movie(tmdbId, title, posterPath, status, progress, traktIds),
-                                      existing, progress, traktIds, externalSync);
+    std::function<WatchedItem(WatchedStore &)> job = [=](WatchedStore &store) {
+        const WatchedStatus status =
+            progress >= kMovieWatchedThreshold ? WatchedStatus::Watched : WatchedStatus::InProgress;
+        return createOrUpdateIn(store, WatchedItem::movie(tmdbId, title, posterPath, status, progress, traktIds),
+                                store.getMovieWatchedItem(tmdbId), progress, traktIds, externalSync);
+    };
+    co_return co_await published(std::move(job));
 }
 
 QCoro::Task<WatchedItem> WatchedService::createOrUpdateEpisodeItem(int episodeNumber, qint64 tmdbId,
@@ -145,23 +166,26 @@ QCoro::Task<WatchedItem> WatchedService::createOrUpdateEpisodeItem(int episodeNu
                                                                    bool externalSync)
 {
     co_await ensureInitialized();
-    const std::optional<WatchedItem> existing =
-        co_await m_db->getEpisodeWatchedItem(showTmdbId, seasonNumber, episodeNumber);
-    const WatchedStatus status =
-        progress >= kEpisodeWatchedThreshold ? WatchedStatus::Watched : WatchedStatus::InProgress;
-    co_return co_await createOrUpdate(WatchedItem::episode(showTmdbId, seasonNumber, episodeNumber, tmdbId, title,
-                                                           showTitle, posterPath, status, progress, traktIds),
-                                      existing, progress, traktIds, externalSync);
+    std::function<WatchedItem(WatchedStore &)> job = [=](WatchedStore &store) {
+        const WatchedStatus status =
+            progress >= kEpisodeWatchedThreshold ? WatchedStatus::Watched : WatchedStatus::InProgress;
+        return createOrUpdateIn(store,
+                                WatchedItem::episode(showTmdbId, seasonNumber, episodeNumber, tmdbId, title,
+                                                     showTitle, posterPath, status, progress, traktIds),
+                                store.getEpisodeWatchedItem(showTmdbId, seasonNumber, episodeNumber), progress,
+                                traktIds, externalSync);
+    };
+    co_return co_await published(std::move(job));
 }
 
-QCoro::Task<WatchedItem> WatchedService::createOrUpdate(WatchedItem fresh, std::optional<WatchedItem> existing,
-                                                        double progress, std::optional<QJsonObject> traktIds,
-                                                        bool externalSync)
+WatchedItem WatchedService::createOrUpdateIn(WatchedStore &store, WatchedItem fresh,
+                                             const std::optional<WatchedItem> &existing, double progress,
+                                             const std::optional<QJsonObject> &traktIds, bool externalSync)
 {
     if (!existing) {
         if (externalSync)
             fresh.syncedToTrakt = true;
-        co_return co_await addOrUpdateWatchedItem(fresh);
+        return addOrUpdateIn(store, fresh);
     }
     if (externalSync) {
         const bool reaches = progress >= watchedThreshold(existing->type);
@@ -172,26 +196,24 @@ QCoro::Task<WatchedItem> WatchedService::createOrUpdate(WatchedItem fresh, std::
             .traktIds = traktIds ? traktIds : existing->traktIds,
             .updatedAt = QDateTime::currentDateTime(),
         });
-        co_await m_db->updateWatchedItem(updated);
-        Q_EMIT itemUpdated(updated);
-        co_return updated;
+        store.updateWatchedItem(updated);
+        return updated;
     }
-    co_return co_await updateProgress(existing->id, std::nullopt, progress);
+    return updateProgressIn(store, existing->id, std::nullopt, progress);
 }
 
-QCoro::Task<WatchedItem> WatchedService::addOrUpdateWatchedItem(WatchedItem item)
+WatchedItem WatchedService::addOrUpdateIn(WatchedStore &store, WatchedItem item)
 {
-    co_await ensureInitialized();
     log(QStringLiteral("addOrUpdateWatchedItem: %1, status=%2, progress=%3")
             .arg(item.id, watchedStatusName(item.status))
             .arg(item.progress));
     item.updatedAt = QDateTime::currentDateTime();
     {
-        WatchedDatabase::Transaction tx(*m_db);
-        co_await m_db->insertWatchedItem(item);
+        WatchedStore::Transaction tx(store);
+        store.insertWatchedItem(item);
         if (!item.syncedToTrakt) {
             try {
-                co_await addToSyncQueue(item, SyncOperation::Progress);
+                addToSyncQueueIn(store, item, SyncOperation::Progress);
             } catch (...) {
                 tx.commit();
                 throw;
@@ -199,55 +221,64 @@ QCoro::Task<WatchedItem> WatchedService::addOrUpdateWatchedItem(WatchedItem item
         }
         tx.commit();
     }
-    Q_EMIT itemUpdated(item);
     log(QStringLiteral("Item saved: ") + item.id);
-    co_return item;
+    return item;
+}
+
+QCoro::Task<WatchedItem> WatchedService::addOrUpdateWatchedItem(WatchedItem item)
+{
+    co_await ensureInitialized();
+    std::function<WatchedItem(WatchedStore &)> job = [item](WatchedStore &store) {
+        return addOrUpdateIn(store, item);
+    };
+    co_return co_await published(std::move(job));
 }
 
 QCoro::Task<WatchedItem> WatchedService::markAsWatched(QString itemId)
 {
     co_await ensureInitialized();
-    const std::optional<WatchedItem> stored = co_await m_db->getWatchedItem(itemId);
-    if (!stored)
-        throw std::runtime_error(("Watched item not found: " + itemId).toStdString());
-    const WatchedItem updated = stored->copyWith({
-        .progress = kManualWatchedProgress,
-        .status = WatchedStatus::Watched,
-        .syncedToTrakt = false,
-        .updatedAt = QDateTime::currentDateTime(),
-    });
-    {
-        WatchedDatabase::Transaction tx(*m_db);
-        co_await m_db->updateWatchedItem(updated);
+    std::function<WatchedItem(WatchedStore &)> job = [itemId](WatchedStore &store) {
+        const std::optional<WatchedItem> stored = store.getWatchedItem(itemId);
+        if (!stored)
+            throw std::runtime_error(("Watched item not found: " + itemId).toStdString());
+        const WatchedItem updated = stored->copyWith({
+            .progress = kManualWatchedProgress,
+            .status = WatchedStatus::Watched,
+            .syncedToTrakt = false,
+            .updatedAt = QDateTime::currentDateTime(),
+        });
+        WatchedStore::Transaction tx(store);
+        store.updateWatchedItem(updated);
         try {
-            co_await addToSyncQueue(updated, SyncOperation::Watched);
+            addToSyncQueueIn(store, updated, SyncOperation::Watched);
         } catch (...) {
             tx.commit();
             throw;
         }
         tx.commit();
-    }
-    Q_EMIT itemUpdated(updated);
-    log(QStringLiteral("Manually marked as watched: ") + itemId);
-    co_return updated;
+        log(QStringLiteral("Manually marked as watched: ") + itemId);
+        return updated;
+    };
+    co_return co_await published(std::move(job));
 }
 
 QCoro::Task<void> WatchedService::removeWatchedItem(QString itemId)
 {
     co_await ensureInitialized();
-    const std::optional<WatchedItem> stored = co_await m_db->getWatchedItem(itemId);
-    if (!stored) {
-        log(QStringLiteral("Item not found for removal: ") + itemId);
-        co_return;
-    }
-    {
-        WatchedDatabase::Transaction tx(*m_db);
+    std::function<void(WatchedStore &)> job = [itemId](WatchedStore &store) {
+        const std::optional<WatchedItem> stored = store.getWatchedItem(itemId);
+        if (!stored) {
+            log(QStringLiteral("Item not found for removal: ") + itemId);
+            return;
+        }
+        WatchedStore::Transaction tx(store);
         if (stored->syncedToTrakt)
-            co_await addToSyncQueue(*stored, SyncOperation::Remove);
-        co_await m_db->deleteWatchedItem(itemId);
+            addToSyncQueueIn(store, *stored, SyncOperation::Remove);
+        store.deleteWatchedItem(itemId);
         tx.commit();
-    }
-    log(QStringLiteral("Removed watched item: ") + itemId);
+        log(QStringLiteral("Removed watched item: ") + itemId);
+    };
+    co_await m_db->withStore(std::move(job));
 }
 
 QCoro::Task<void> WatchedService::attachTraktIdsToEpisode(int episodeNumber, int seasonNumber, qint64 showTmdbId,
@@ -255,16 +286,22 @@ QCoro::Task<void> WatchedService::attachTraktIdsToEpisode(int episodeNumber, int
 {
     try {
         co_await ensureInitialized();
-        const std::optional<WatchedItem> stored =
-            co_await m_db->getEpisodeWatchedItem(showTmdbId, seasonNumber, episodeNumber);
-        if (!stored)
+        std::function<std::optional<WatchedItem>(WatchedStore &)> job =
+            [=](WatchedStore &store) -> std::optional<WatchedItem> {
+            const std::optional<WatchedItem> stored =
+                store.getEpisodeWatchedItem(showTmdbId, seasonNumber, episodeNumber);
+            if (!stored || TraktIds(stored->traktIds).hasTrakt())
+                return std::nullopt;
+            const WatchedItem updated =
+                stored->copyWith({.traktIds = ids, .updatedAt = QDateTime::currentDateTime()});
+            store.updateWatchedItem(updated);
+            return updated;
+        };
+        const std::optional<WatchedItem> updated = co_await m_db->withStore(std::move(job));
+        if (!updated)
             co_return;
-        if (TraktIds(stored->traktIds).hasTrakt())
-            co_return;
-        const WatchedItem updated = stored->copyWith({.traktIds = ids, .updatedAt = QDateTime::currentDateTime()});
-        co_await m_db->updateWatchedItem(updated);
-        Q_EMIT itemUpdated(updated);
-        log(QStringLiteral("Attached Trakt IDs to %1: %2").arg(updated.id, jsonText(ids)));
+        Q_EMIT itemUpdated(*updated);
+        log(QStringLiteral("Attached Trakt IDs to %1: %2").arg(updated->id, jsonText(ids)));
     } catch (const std::exception &e) {
         log(QStringLiteral("attachTraktIdsToEpisode ERROR: ") + QString::fromUtf8(e.what()));
     }
@@ -312,8 +349,13 @@ QCoro::Task<QList<SyncQueueItem>> WatchedService::getSyncQueue()
 QCoro::Task<void> WatchedService::clearAllWatchedData()
 {
     co_await ensureInitialized();
-    co_await m_db->clearAllWatchedItems();
-    co_await m_db->clearSyncQueue();
+    std::function<void(WatchedStore &)> job = [](WatchedStore &store) {
+        WatchedStore::Transaction tx(store);
+        store.clearAllWatchedItems();
+        store.clearSyncQueue();
+        tx.commit();
+    };
+    co_await m_db->withStore(std::move(job));
     log(QStringLiteral("Cleared all watched data"));
 }
 
@@ -338,22 +380,23 @@ QJsonObject WatchedService::createSyncPayload(const WatchedItem &item, SyncOpera
     return payload;
 }
 
-QCoro::Task<void> WatchedService::addToSyncQueue(WatchedItem item, SyncOperation operation, bool finishedViewing)
+void WatchedService::addToSyncQueueIn(WatchedStore &store, const WatchedItem &item, SyncOperation operation,
+                                      bool finishedViewing)
 {
     const QString opName = syncOperationName(operation);
     log(QStringLiteral("_addToSyncQueue: %1, operation=%2").arg(item.id, opName));
     try {
-        const QList<SyncQueueItem> queue = co_await m_db->getSyncQueue();
+        const QList<SyncQueueItem> queue = store.getSyncQueue();
         if (operation == SyncOperation::Watched) {
             for (const SyncQueueItem &e : queue) {
                 if (e.watchedItemId == item.id && e.operation == SyncOperation::Watched) {
                     log(QStringLiteral("Skipping duplicate watched op for ") + item.id);
-                    co_return;
+                    return;
                 }
             }
             for (const SyncQueueItem &e : queue) {
                 if (e.watchedItemId == item.id && e.operation == SyncOperation::Progress) {
-                    co_await m_db->removeFromSyncQueue(e.id);
+                    store.removeFromSyncQueue(e.id);
                     log(QStringLiteral("Removed obsolete progress op %1 after watched for %2").arg(e.id, item.id));
                 }
             }
@@ -372,10 +415,10 @@ QCoro::Task<void> WatchedService::addToSyncQueue(WatchedItem item, SyncOperation
                             .arg(newPercent)
                             .arg(item.id)
                             .arg(oldPercent));
-                    co_return;
+                    return;
                 }
                 if (oldPercent >= 0) {
-                    co_await m_db->removeFromSyncQueue(e.id);
+                    store.removeFromSyncQueue(e.id);
                     log(QStringLiteral("Removed older lower progress %1% (%2) for %3").arg(oldPercent).arg(e.id, item.id));
                 }
             }
@@ -391,6 +434,6 @@ QCoro::Task<void> WatchedService::addToSyncQueue(WatchedItem item, SyncOperation
     entry.payload = createSyncPayload(item, operation, finishedViewing);
     entry.createdAt = QDateTime::currentDateTime();
     entry.retryCount = 0;
-    co_await m_db->addToSyncQueue(entry);
+    store.addToSyncQueue(entry);
     log(QStringLiteral("Added to sync queue: %1 for %2").arg(opName, item.id));
 }

@@ -81,9 +81,17 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> ensureInitialized();
-    QCoro::Task<WatchedItem> createOrUpdate(WatchedItem fresh, std::optional<WatchedItem> existing, double progress,
-                                            std::optional<QJsonObject> traktIds, bool externalSync);
-    QCoro::Task<void> addToSyncQueue(WatchedItem item, SyncOperation operation, bool finishedViewing = false);
+    // Runs a change on the history's worker, then tells about the record it wrote.
+    QCoro::Task<WatchedItem> published(std::function<WatchedItem(WatchedStore &)> job);
+    // The changes themselves, made on the worker thread.
+    static WatchedItem updateProgressIn(WatchedStore &store, const QString &itemId, std::optional<qint64> position,
+                                        double progress);
+    static WatchedItem createOrUpdateIn(WatchedStore &store, WatchedItem fresh,
+                                        const std::optional<WatchedItem> &existing, double progress,
+                                        const std::optional<QJsonObject> &traktIds, bool externalSync);
+    static WatchedItem addOrUpdateIn(WatchedStore &store, WatchedItem item);
+    static void addToSyncQueueIn(WatchedStore &store, const WatchedItem &item, SyncOperation operation,
+                                 bool finishedViewing = false);
 
     WatchedDatabase *m_db;
     bool m_initialized = false;

@@ -187,11 +187,14 @@ QCoro::Task<TraktQueueSender::EntryResult> TraktQueueSender::processSyncQueueIte
     // under way: that newer state has its own queue entry, and writing the
     // copy loaded above would put the older position back. The whole row is
     // compared: two saves can fall within the same millisecond.
-    const std::optional<WatchedItem> current = co_await m_watched->database().getWatchedItem(item->id);
-    if (current && current->toMap() == item->toMap() && !current->syncedToTrakt) {
-        const WatchedItem synced = current->copyWith({.syncedToTrakt = true});
-        co_await m_watched->database().updateWatchedItem(synced);
-    }
+    // The check and the write are one job on the history's worker: a save
+    // between them would otherwise be written over.
+    std::function<void(WatchedStore &)> markSynced = [loaded = *item](WatchedStore &store) {
+        const std::optional<WatchedItem> current = store.getWatchedItem(loaded.id);
+        if (current && current->toMap() == loaded.toMap() && !current->syncedToTrakt)
+            store.updateWatchedItem(current->copyWith({.syncedToTrakt = true}));
+    };
+    co_await m_watched->database().withStore(std::move(markSynced));
     co_return EntryResult{};
 }
 
@@ -216,16 +219,20 @@ QCoro::Task<int> TraktQueueSender::completeTraktIds(WatchedItem &item)
         co_return 0;
     }
     log(QStringLiteral("Trakt ids of %1 looked up by TMDB id %2: %3").arg(item.id).arg(*tmdb).arg(jsonText(*ids)));
-    const std::optional<WatchedItem> current = co_await m_watched->database().getWatchedItem(item.id);
-    if (current && !TraktIds(current->traktIds).hasTrakt()) {
-        const WatchedItem withIds = current->copyWith({.traktIds = *ids});
-        co_await m_watched->database().updateWatchedItem(withIds);
-    }
-    // Unchanged since the entry's run loaded it: go on with the stored row,
-    // so that it can be marked synchronised after the send.
-    std::optional<WatchedItem> stored;
-    if (current && current->toMap() == item.toMap())
-        stored = co_await m_watched->database().getWatchedItem(item.id);
+    // Read, write and read back in one job on the history's worker, with no
+    // save in between.
+    std::function<std::optional<WatchedItem>(WatchedStore &)> attach =
+        [loaded = item, found = *ids](WatchedStore &store) -> std::optional<WatchedItem> {
+        const std::optional<WatchedItem> current = store.getWatchedItem(loaded.id);
+        if (current && !TraktIds(current->traktIds).hasTrakt())
+            store.updateWatchedItem(current->copyWith({.traktIds = found}));
+        // Unchanged since the entry's run loaded it: go on with the stored
+        // row, so that it can be marked synchronised after the send.
+        if (current && current->toMap() == loaded.toMap())
+            return store.getWatchedItem(loaded.id);
+        return std::nullopt;
+    };
+    const std::optional<WatchedItem> stored = co_await m_watched->database().withStore(std::move(attach));
     if (stored)
         item = *stored;
     else

@@ -3,11 +3,13 @@
 #include "Http.h"
 #include "NetworkFailure.h"
 #include "Paths.h"
+#include "StorageNotices.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -126,10 +128,10 @@ public:
     {
     }
 
-    void start()
+    void start(QNetworkRequest::CacheLoadControl source = QNetworkRequest::PreferCache)
     {
         QNetworkRequest request(m_url);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, source);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(kTimeoutMs);
         m_reply = NetworkImageProvider::network()->get(request);
@@ -174,12 +176,13 @@ private:
             // also deleted (a cancelled one may go while its picture is
             // decoded): the result is handed over there.
             QByteArray data = reply->readAll();
+            const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
             QPointer<NetworkImageResponse> self(this);
-            decoders()->start([self, url = m_url, size = m_size, radius = m_radius, data = std::move(data)] {
+            decoders()->start([self, fromCache, url = m_url, size = m_size, radius = m_radius, data = std::move(data)] {
                 QImage image = decodeImage(url, data, size, radius);
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, image = std::move(image)] {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, fromCache, image = std::move(image)] {
                     if (self)
-                        self->finish(image);
+                        self->finish(image, fromCache);
                 }, Qt::QueuedConnection);
             });
             return;
@@ -187,8 +190,18 @@ private:
         Q_EMIT finished();
     }
 
-    void finish(const QImage &image)
+    void finish(const QImage &image, bool fromCache)
     {
+        if (image.isNull() && fromCache) {
+            // A damaged or foreign copy in the cache would be shown as
+            // broken for as long as it is kept: it goes, and the image is
+            // fetched again.
+            qInfo().noquote() << "[Images] Unreadable cached copy of" << m_url.toString() << "dropped; fetching again";
+            if (QAbstractNetworkCache *cache = NetworkImageProvider::network()->cache())
+                cache->remove(m_url);
+            start(QNetworkRequest::AlwaysNetwork);
+            return;
+        }
         m_image = image;
         if (m_image.isNull())
             m_error = QStringLiteral("Obrázek nelze načíst");
@@ -216,11 +229,24 @@ QNetworkAccessManager *NetworkImageProvider::network()
     // Lives on the main thread for the whole process.
     static QNetworkAccessManager *manager = [] {
         auto *nam = new QNetworkAccessManager(QCoreApplication::instance());
-        auto *cache = new QNetworkDiskCache(nam);
-        QDir().mkpath(cacheDirectory());
-        cache->setCacheDirectory(cacheDirectory());
-        cache->setMaximumCacheSize(kCacheBytes);
-        nam->setCache(cache);
+        const QString folder = cacheDirectory();
+        // Something else where the cache folder belongs is moved aside, not
+        // removed: it may be somebody's file.
+        if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir()) {
+            const QString aside = StorageNotices::setAside(folder);
+            qInfo().noquote() << "[Images] A file stood where the image cache belongs; moved to" << aside;
+        }
+        const bool made = QDir().mkpath(folder);
+        const QFileInfo usable(folder);
+        if (made && usable.isReadable() && usable.isWritable()) {
+            auto *cache = new QNetworkDiskCache(nam);
+            cache->setCacheDirectory(folder);
+            cache->setMaximumCacheSize(kCacheBytes);
+            nam->setCache(cache);
+        } else {
+            // Images still load, each from the network.
+            qInfo().noquote() << "[Images] The image cache folder" << folder << "cannot be used; images are not cached";
+        }
         return nam;
     }();
     return manager;

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstring>
 #include <future>
 #include <sqlite3.h>
 #include <thread>
@@ -171,14 +173,15 @@ private slots:
     }
 
     // Another program holds the history's write lock: a write waits for it
-    // (the busy wait is 5 s); when the lock outlasts the wait, the write is
-    // refused and the user told, and nothing already stored is touched.
+    // and goes through once the lock is gone; when the lock outlasts the
+    // patience, the write is refused and the user told, and nothing already
+    // stored is touched.
     void lockedHistoryWaitsThenReports_data()
     {
         QTest::addColumn<int>("holdMs");
         QTest::addColumn<bool>("written");
-        QTest::newRow("released within the wait") << 1000 << true;
-        QTest::newRow("held past the wait") << 6500 << false;
+        QTest::newRow("released within the patience") << 1000 << true;
+        QTest::newRow("held past the patience") << 3000 << false;
     }
 
     void lockedHistoryWaitsThenReports()
@@ -187,6 +190,7 @@ private slots:
         QFETCH(bool, written);
         QTemporaryDir dir;
         WatchedDatabase db;
+        db.setLockPatience(std::chrono::milliseconds(written ? 5000 : 1000));
         TestSupport::wait(db.init(dir.path()));
         TestSupport::wait(db.insertWatchedItem(WatchedItem::movie(1, QStringLiteral("Pelíšky"), std::nullopt,
                                                                WatchedStatus::InProgress, 0.3)));
@@ -211,6 +215,8 @@ private slots:
         }
         other.join();
         QCOMPARE(ok, written);
+        // The notice comes over from the history's worker thread.
+        QCoreApplication::processEvents();
         const QString told = StorageNotices::instance().takePending().join(QLatin1Char('\n'));
         QCOMPARE(told.contains(QStringLiteral("používá jiný program")), !written);
         QVERIFY(TestSupport::wait(db.getMovieWatchedItem(1)));
@@ -220,7 +226,85 @@ private slots:
         QVERIFY(TestSupport::wait(db.getMovieWatchedItem(2)));
         QCOMPARE(TestSupport::wait(db.integrityCheck()), QStringLiteral("ok"));
     }
+
+    // Another program keeps the history locked for 10 s while the player
+    // saves its position twice: the saves wait off the interface's thread,
+    // whose event loop keeps turning, and both land, in order, once the lock
+    // is gone; a read asked for after them sees the second.
+    void lockedHistoryLeavesTheInterfaceRunning()
+    {
+        QTemporaryDir dir;
+        WatchedDatabase db;
+        WatchedService service(&db);
+        TestSupport::wait(service.switchProfile(dir.path()));
+        const WatchedItem film = TestSupport::wait(service.createOrUpdateMovieItem(QStringLiteral("Pelíšky"), 1));
+
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--hold-lock"), db.filePath(), QStringLiteral("10000")});
+        QVERIFY(other.waitForReadyRead(20000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
+
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this,
+                [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start();
+
+        QElapsedTimer saving;
+        saving.start();
+        QCoro::Task<WatchedItem> first = service.updateProgress(film.id, 2000, 0.30);
+        QCoro::Task<WatchedItem> second = service.updateProgress(film.id, 4000, 0.60);
+        QCoro::Task<std::optional<WatchedItem>> read = db.getWatchedItem(film.id);
+        QCOMPARE(TestSupport::wait(std::move(first)).progress, 0.30);
+        QCOMPARE(TestSupport::wait(std::move(second)).progress, 0.60);
+        const std::optional<WatchedItem> stored = TestSupport::wait(std::move(read));
+        ticker.stop();
+        QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(20000));
+        QCOMPARE(other.exitCode(), 0);
+
+        // The saves really waited for the lock (held 10 s from before they
+        // were asked for) rather than failing or skipping it.
+        QVERIFY2(saving.elapsed() >= 9000, qPrintable(QString::number(saving.elapsed())));
+        qInfo("longest pause of the event loop while the history was locked: %lld ms", longestGap);
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QVERIFY(stored);
+        QCOMPARE(stored->progress, 0.60);
+        QVERIFY(stored->watchedDuration == 4000);
+        const QList<SyncQueueItem> queue = TestSupport::wait(db.getSyncQueue());
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.first().payload.value(QStringLiteral("progress")).toInt(), 60);
+        QCoreApplication::processEvents();
+        QVERIFY(!StorageNotices::instance().takePending().join(QLatin1Char('\n')).contains(
+            QStringLiteral("používá jiný program")));
+    }
 };
 
-QTEST_GUILESS_MAIN(DamagedFilesTest)
+// The other program of the lock cases: holds the history's write lock for
+// the given time, then lets go.
+int holdLock(const char *path, int ms)
+{
+    sqlite3 *conn = nullptr;
+    if (sqlite3_open(path, &conn) != SQLITE_OK || sqlite3_exec(conn, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 1;
+    std::printf("locked\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const int rc = sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(conn);
+    return rc == SQLITE_OK ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--hold-lock") == 0)
+        return holdLock(argv[2], std::atoi(argv[3]));
+    QCoreApplication app(argc, argv);
+    DamagedFilesTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_damaged_files.moc"

@@ -295,7 +295,10 @@ private Q_SLOTS:
         const WatchedItem film = wait(m_svc.createOrUpdateMovieItem("Matrix", 603, {}, 0.3,
                                                                     QJsonObject{{"trakt", 6031}}));
         // The run waits for Trakt; meanwhile the player saves a new position.
+        Sandbox::clearRequests();
+        Sandbox::call("POST", "/admin/delay", {{"path", "^/trakt/scrobble/pause$"}, {"delayMs", 1500}});
         auto run = m_sender.forceSyncNow();
+        QTRY_VERIFY(!Sandbox::requests("^/trakt/scrobble/pause$").isEmpty());
         const WatchedItem newer = wait(m_svc.updateProgress(film.id, 4000, 0.6));
         wait(std::move(run));
         const WatchedItem stored = item(film.id);
