@@ -143,14 +143,18 @@ QImage drawPicture(const Spec &spec, QSize size)
         painter.setFont(titleFont);
         painter.setPen(Qt::white);
         const QRect box = image.rect().adjusted(unit / 12, unit / 12, -unit / 12, -unit / 12);
-        painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, spec.title);
+        QRect titleRect;
+        painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, spec.title, &titleRect);
+        // The year sits under the title, away from the bottom edge where
+        // the app lays its own texts over posters.
         if (!spec.subtitle.isEmpty()) {
             QFont small = titleFont;
             small.setBold(false);
             small.setPixelSize(qMax(6, unit / 16));
             painter.setFont(small);
             painter.setPen(QColor(255, 255, 255, 200));
-            painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, spec.subtitle);
+            const QRect below(box.left(), titleRect.bottom() + unit / 24, box.width(), box.bottom() - titleRect.bottom());
+            painter.drawText(below, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, spec.subtitle);
         }
     }
     painter.end();

@@ -10,7 +10,7 @@ void TmdbClient::setLanguage(const QString &language)
     Q_EMIT languageChanged();
 }
 
-QCoro::Task<std::optional<QString>> TmdbClient::posterPath(QString type, int tmdbId)
+QCoro::Task<std::optional<PosterArt>> TmdbClient::posterArt(QString type, int tmdbId)
 {
     // Only values are used after the first await: the client may be gone by
     // the time the reply arrives.
@@ -18,10 +18,10 @@ QCoro::Task<std::optional<QString>> TmdbClient::posterPath(QString type, int tmd
     try {
         if (type == QLatin1String("movie")) {
             const auto movie = co_await tmdb.fetchMovieDetails(tmdbId);
-            co_return movie.posterPath.value_or(QString());
+            co_return PosterArt{movie.posterPath.value_or(QString()), movie.title};
         }
         const auto show = co_await tmdb.fetchTvDetails(tmdbId);
-        co_return show.posterPath.value_or(QString());
+        co_return PosterArt{show.posterPath.value_or(QString()), show.name};
     } catch (const std::exception &e) {
         qInfo().noquote() << "[TmdbClient] Poster of " + type + " " + QString::number(tmdbId) + " failed: " + e.what();
         co_return std::nullopt;

@@ -17,7 +17,7 @@ public:
     QString language() const { return m_language; }
     void setLanguage(const QString &language);
 
-    QCoro::Task<std::optional<QString>> posterPath(QString type, int tmdbId) override;
+    QCoro::Task<std::optional<PosterArt>> posterArt(QString type, int tmdbId) override;
 
 Q_SIGNALS:
     void languageChanged();

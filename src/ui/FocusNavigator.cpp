@@ -13,12 +13,22 @@ bool isTarget(QQuickItem *item)
     return item->property("lumovkaFocusable").toBool();
 }
 
+// An item whose children belong to an engine of their own (the web view):
+// they are no focus targets, and they are built without run-time type
+// information, so no member of theirs may be called through QQuickItem.
+bool hasForeignContent(QQuickItem *item)
+{
+    return item->property("lumovkaForeignContent").toBool();
+}
+
 void collect(QQuickItem *item, QList<QQuickItem *> &out)
 {
     if (!item->isVisible() || !item->isEnabled())
         return;
     if (isTarget(item) && item->width() > 0 && item->height() > 0)
         out.append(item);
+    if (hasForeignContent(item))
+        return;
     const auto children = item->childItems();
     for (QQuickItem *child : children)
         collect(child, out);
@@ -144,6 +154,38 @@ QQuickItem *FocusNavigator::pickDirectional(const QRectF &from, const QList<QQui
         }
     }
     return best;
+}
+
+void FocusNavigator::handBack(QQuickItem *dialog, QQuickItem *opener, QQuickItem *fallback)
+{
+    const auto inDialog = [dialog](QQuickItem *item) {
+        for (QQuickItem *p = item; p; p = p->parentItem())
+            if (p == dialog)
+                return true;
+        return false;
+    };
+    const auto usable = [&](QQuickItem *item) {
+        return item && item->window() && item->isVisible() && item->isEnabled() && !inDialog(item);
+    };
+    // Keys another control took meanwhile stay where they are.
+    QQuickWindow *window = dialog ? dialog->window() : nullptr;
+    QQuickItem *holder = window ? window->activeFocusItem() : nullptr;
+    if (holder && holder != window->contentItem() && holder->isVisible() && !inDialog(holder))
+        return;
+    if (dialog)
+        dialog->setFocus(false);
+    for (QQuickItem *item : {opener, fallback}) {
+        if (usable(item)) {
+            item->forceActiveFocus(Qt::PopupFocusReason);
+            return;
+        }
+    }
+    for (QQuickItem *p = dialog ? dialog->parentItem() : nullptr; p; p = p->parentItem()) {
+        if ((p->flags() & QQuickItem::ItemIsFocusScope) && usable(p)) {
+            p->forceActiveFocus(Qt::PopupFocusReason);
+            return;
+        }
+    }
 }
 
 bool FocusNavigator::move(QQuickItem *scope, int direction)

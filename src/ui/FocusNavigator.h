@@ -32,6 +32,13 @@ public:
     Q_INVOKABLE void centerInView(QQuickItem *item);
     // The focus target that holds the active focus within scope, or null.
     Q_INVOKABLE QQuickItem *currentTarget(QQuickItem *scope) const;
+    // Gives the keys back once a dialog has closed: the dialog lets go of
+    // the focus, so the scope around it no longer leads the keys into it,
+    // and the focus goes to the control that opened it while that is still
+    // shown and outside the dialog, else to `fallback`, else to the nearest
+    // shown focus scope around the dialog (its page). Keys that another
+    // shown control holds meanwhile stay there.
+    Q_INVOKABLE void handBack(QQuickItem *dialog, QQuickItem *opener, QQuickItem *fallback = nullptr);
 
     static QList<QQuickItem *> targets(QQuickItem *scope);
     static QQuickItem *pickDirectional(const QRectF &from, const QList<QQuickItem *> &candidates, Direction dir,

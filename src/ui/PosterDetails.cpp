@@ -33,11 +33,12 @@ void PosterDetails::fetch()
         return;
     fireAndForget(
         [](QPointer<PosterDetails> self, QPointer<PosterSource> source, QString type, int id) -> QCoro::Task<> {
-            const std::optional<QString> path = co_await source->posterPath(type, id);
-            if (!self || !path)
+            const std::optional<PosterArt> art = co_await source->posterArt(type, id);
+            if (!self || !art)
                 co_return;
             self->m_fetched = true;
-            self->m_url = UiKit::tmdbImageUrl(*path, QStringLiteral("w342"));
+            self->m_url = UiKit::tmdbImageUrl(art->path, QStringLiteral("w342"));
+            self->m_title = art->title;
             Q_EMIT self->resultChanged();
         }(this, m_source, m_type, m_id),
         "PosterDetails");

@@ -217,8 +217,17 @@ private Q_SLOTS:
         focusPlayByKeys();
         shot("film-compact");
 
-        // Without a YouTube trailer the page says so.
+        // Without a YouTube trailer the page says so. Its cast member
+        // without a photo shows the initials in the circle.
         openPage("/movie", 980011);
+        const auto initialsShown = [&] {
+            QList<QQuickItem *> initials;
+            collect(w.top(), "castInitials", initials);
+            return std::any_of(initials.begin(), initials.end(), [](QQuickItem *i) {
+                return i->isVisible() && i->property("text").toString() == QStringLiteral("PK");
+            });
+        };
+        QTRY_VERIFY(initialsShown());
         find("trailerButton")->forceActiveFocus();
         key(Qt::Key_Return);
         QTRY_COMPARE(message(), QStringLiteral("Trailer není dostupný"));
@@ -484,6 +493,31 @@ private Q_SLOTS:
         QCOMPARE(message(), QStringLiteral("Epizoda S1·E1 odznačena."));
         QCOMPARE(w.topName(), QStringLiteral("seriesDetailScreen"));
 
+        // The overview opens after the pointer rests on the card's bottom
+        // and closes when the pointer leaves the card. The focus that came
+        // back to the first card scrolls the grid for a moment: the pointer
+        // goes there once the card stands still.
+        QQuickItem *card = find("episodeCard_1");
+        QQuickItem *overview = findIn(card, "overviewOverlay");
+        QRectF last;
+        const auto standsStill = [&] {
+            const QRectF now = card->mapRectToScene(card->boundingRect());
+            const bool still = now == last;
+            last = now;
+            return still;
+        };
+        QTRY_VERIFY(standsStill());
+        const QPointF bottom = card->mapToScene(QPointF(card->width() / 2, card->height() - 10));
+        QTest::mouseMove(w.window, bottom.toPoint() - QPoint(0, 4));
+        QTest::mouseMove(w.window, bottom.toPoint());
+        if (!QTest::qWaitFor([&] { return overview->isVisible(); }, 5000))
+            shot("episode-overview-failed");
+        QVERIFY(overview->isVisible());
+        shot("episode-overview");
+        const QPointF outside = card->mapToScene(QPointF(card->width() / 2, -40));
+        QTest::mouseMove(w.window, outside.toPoint());
+        QTRY_VERIFY(!overview->isVisible());
+
         // 1400 units of grid: gap 20; 1401: gap 32.
         resize(1496);
         QTRY_COMPARE(find("episodeGrid")->property("columnSpacing").toReal(), 20.0);
@@ -574,6 +608,81 @@ private Q_SLOTS:
         key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(w.topName(), QStringLiteral("movieDetailScreen"), 10000);
         QCOMPARE(w.depth(), depth);
+    }
+
+    // Every dialog of the play road gives the keys back when it closes: a
+    // nested dialog to the button in the stream panel that opened it, the
+    // panel, "Chyba" and the resume question (whose opener is long gone by
+    // then) to "Přehrát", also after the player has come and gone; Escape
+    // then leaves the page.
+    void dialogsGiveTheKeysBack_data()
+    {
+        QTest::addColumn<int>("film");
+        QTest::addColumn<QString>("file");   // the stream chosen; empty: none
+        QTest::addColumn<QString>("opener"); // a button of the stream panel
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("answer"); // the action taken; empty: Escape
+        QTest::newRow("stream panel") << 12103 << "" << "" << "streamSelectDialog" << "";
+        QTest::newRow("custom filter") << 12103 << "" << "customFilterButton" << "customFilterDialog" << "";
+        QTest::newRow("banned words") << 12103 << "" << "bannedWordsButton" << "bannedWordsDialog" << "";
+        QTest::newRow("Chyba") << 11230 << "DVDRip" << "" << "playAlertDialog" << "alertOk";
+        QTest::newRow("resume, Pokračovat") << 12103 << "2160p" << "" << "resumeDialog" << "resumeContinue";
+        QTest::newRow("resume, Od začátku") << 12103 << "2160p" << "" << "resumeDialog" << "resumeFromStart";
+        QTest::newRow("resume, Escape") << 12103 << "2160p" << "" << "resumeDialog" << "";
+    }
+    void dialogsGiveTheKeysBack()
+    {
+        QFETCH(int, film);
+        QFETCH(QString, file);
+        QFETCH(QString, opener);
+        QFETCH(QString, dialog);
+        QFETCH(QString, answer);
+        const bool resume = dialog == QStringLiteral("resumeDialog");
+        if (resume) {
+            const WatchedItem item = QCoro::waitFor(WatchedService::instance().createOrUpdateMovieItem("Pelíšky", film));
+            QCoro::waitFor(WatchedService::instance().updateProgress(item.id, 20, 0.2));
+        }
+        resize(1280);
+        StreamSearchService::clearMovieCache("Kolja", "1996");
+        openPage("/movie", film);
+        const int depth = w.depth();
+        focusPlayByKeys();
+        key(Qt::Key_Return);
+        focusStream(file);
+
+        if (!opener.isEmpty()) {
+            find(opener)->forceActiveFocus();
+            key(Qt::Key_Return);
+            QTRY_VERIFY(shown(dialog));
+            key(Qt::Key_Escape);
+            QTRY_VERIFY(!shown(dialog));
+            QTRY_COMPARE(w.focusedName(), opener);
+            key(Qt::Key_Escape); // the panel
+        } else if (!file.isEmpty()) {
+            key(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(shown(dialog), 20000);
+            if (answer.isEmpty()) {
+                key(Qt::Key_Escape);
+            } else {
+                find(answer)->forceActiveFocus();
+                key(Qt::Key_Return);
+            }
+            QTRY_VERIFY(!shown(dialog));
+        } else {
+            key(Qt::Key_Escape);
+        }
+        if (resume) {
+            QVERIFY(waitForPlayer());
+            key(Qt::Key_Escape);
+            QTRY_COMPARE_WITH_TIMEOUT(w.topName(), QStringLiteral("movieDetailScreen"), 10000);
+            if (const auto item = QCoro::waitFor(WatchedService::instance().getMovieWatchedItem(film)))
+                QCoro::waitFor(WatchedService::instance().removeWatchedItem(item->id));
+        }
+        QTRY_COMPARE(all("streamSelectDialog").size(), 0);
+        QTRY_COMPARE(w.focusedName(), QStringLiteral("playButton"));
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(w.depth(), depth - 1);
+        StreamSearchService::clearMovieCache("Kolja", "1996");
     }
 };
 

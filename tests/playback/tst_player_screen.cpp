@@ -253,6 +253,9 @@ private Q_SLOTS:
         QCOMPARE(controls.size(), 7); // back, -10, play, +30, chapters, tracks, seek bar
         for (QQuickItem *c : controls)
             QVERIFY2(!c->property("accessibleName").toString().isEmpty(), qPrintable(c->objectName()));
+        // The narrow window puts the actions under the title, which is whole.
+        QTRY_VERIFY(!child("titleText")->property("truncated").toBool());
+        QVERIFY(child("titleText")->width() > 100);
 
         key(Qt::Key_Up);
         QCOMPARE(focusedName(), QStringLiteral("chaptersAction"));
@@ -276,6 +279,55 @@ private Q_SLOTS:
         key(Qt::Key_Up);
         QCOMPARE(focusedName(), QStringLiteral("backButton"));
         key(Qt::Key_Return);
+        QCOMPARE(closed.count(), 1);
+    }
+
+    // The overlay's dialogs give the keys back when they close: to the
+    // action that opened them while the overlay is up (paused), else, the
+    // overlay having hidden under the open dialog (playing), to the player,
+    // so Escape still leaves.
+    void dialogsGiveTheKeysBack_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("tracks, paused") << "tracksAction" << "trackDialog" << false;
+        QTest::newRow("chapters, paused") << "chaptersAction" << "chaptersDialog" << false;
+        QTest::newRow("tracks, overlay gone") << "tracksAction" << "trackDialog" << true;
+        QTest::newRow("chapters, overlay gone") << "chaptersAction" << "chaptersDialog" << true;
+    }
+    void dialogsGiveTheKeysBack()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialog);
+        QFETCH(bool, playing);
+        PlayerController *ctl = open(localFile(m_clip, "Pelíšky"));
+        QSignalSpy started(ctl, &PlayerController::started);
+        QVERIFY(started.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(ctl->chapters().size(), 3, 6000);
+        if (!playing) {
+            QCoro::waitFor(PlayerManager::instance().player()->pause());
+            QTRY_VERIFY(!ctl->playing());
+        }
+        QSignalSpy closed(m_screen.get(), SIGNAL(closed()));
+
+        key(Qt::Key_Up);
+        QTRY_COMPARE(focusedName(), QStringLiteral("chaptersAction"));
+        if (action != focusedName())
+            key(Qt::Key_Right);
+        QCOMPARE(focusedName(), action);
+        key(Qt::Key_Return);
+        QQuickItem *box = child(qPrintable(dialog));
+        QTRY_VERIFY(box->isVisible());
+        if (playing)
+            QTRY_VERIFY_WITH_TIMEOUT(!child(qPrintable(action)), 5000);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!box->isVisible());
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(!box->hasActiveFocus());
+        if (!playing)
+            QCOMPARE(focusedName(), action);
+        key(Qt::Key_Escape);
         QCOMPARE(closed.count(), 1);
     }
 

@@ -409,9 +409,6 @@ private slots:
     // that exists only while the dialog is open.
     void trailerShowsTheEmbedPageAndFreesTheView()
     {
-#ifdef __SANITIZE_ADDRESS__
-        QSKIP("The web engine's view teardown is checked in the optimised build only");
-#endif
         openSearch();
         type("kolja");
         QTRY_VERIFY(find("mediaGrid")->isVisible());

@@ -403,9 +403,10 @@ private slots:
     }
 
     // The card of each row item: a poster path gives its w342 image; a film
-    // or series with a TMDB id gets the poster from its details (none while
-    // the request runs or when it fails) and opens its page by that id;
-    // anything else is a card without image and without action.
+    // or series with a TMDB id gets the poster and the Czech name from its
+    // details (the list's English name stays while the request runs or when
+    // it fails) and opens its page by that id; anything else is a card
+    // without image and without action.
     void posterCardRules()
     {
         if (qEnvironmentVariable("LUMOVKA_SANDBOX_BASE").isEmpty())
@@ -427,6 +428,9 @@ private slots:
         QTest::qWait(500); // the unknown film's request has failed by now
         for (int i : {3, 4})
             QVERIFY2(image(i).isNull() || !image(i).isValid(), qPrintable(image(i).toString()));
+        QCOMPARE(card(1)->property("title").toString(), QStringLiteral("Pelíšky"));
+        QCOMPARE(card(2)->property("title").toString(), QStringLiteral("Perníkový táta"));
+        QCOMPARE(card(4)->property("title").toString(), QStringLiteral("Neznámý film"));
         shot("poster-rules");
 
         // Activation: film, series, failed film and slug-only series open

@@ -37,10 +37,14 @@ inline QString artefactDir()
     return dir;
 }
 
+// Items by objectName in the visual tree; the web view's own items (built
+// without run-time type information) are not entered.
 inline QQuickItem *findIn(QQuickItem *root, const QString &name)
 {
     if (root->objectName() == name)
         return root;
+    if (root->property("lumovkaForeignContent").toBool())
+        return nullptr;
     const auto children = root->childItems();
     for (QQuickItem *child : children)
         if (QQuickItem *hit = findIn(child, name))

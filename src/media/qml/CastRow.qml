@@ -2,7 +2,8 @@ import QtQuick
 import Lumovka.Ui
 import Lumovka.Media
 
-// "Hrají" and the first ten cast members with their round photos.
+// "Hrají" and the first ten cast members with their round photos; a member
+// without a photo (or whose photo fails) shows the initials of the name.
 Column {
     id: root
     property CastListModel cast: null
@@ -26,11 +27,22 @@ Column {
                 width: 40
                 height: 40
                 anchors.verticalCenter: parent.verticalCenter
-                Rectangle { anchors.fill: parent; radius: 20; color: Qt.rgba(1, 1, 1, 0.1) }
+                Rectangle { anchors.fill: parent; radius: 20; color: Qt.rgba(1, 1, 1, 0.16) }
+                PlainText {
+                    objectName: "castInitials"
+                    anchors.centerIn: parent
+                    visible: !photo.ready
+                    text: name.split(/\s+/).filter(part => part.length > 0).slice(0, 2)
+                              .map(part => part.charAt(0).toUpperCase()).join("")
+                    color: "white"
+                    font.pixelSize: 15
+                    font.bold: true
+                }
                 NetworkImage {
+                    id: photo
                     anchors.fill: parent
                     radius: 20
-                    visible: photoUrl.length > 0
+                    visible: ready
                     url: photoUrl.length > 0 ? photoUrl : null
                     placeholderIcon: ""
                 }

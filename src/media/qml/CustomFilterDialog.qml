@@ -38,9 +38,11 @@ FocusScope {
         Qt.callLater(() => resolutionAny.forceActiveFocus())
     }
     function close() {
+        if (!visible)
+            return
+        FocusNav.handBack(dlg, restoreFocusTo)
+        restoreFocusTo = null
         visible = false
-        if (restoreFocusTo)
-            restoreFocusTo.forceActiveFocus()
     }
     function cancel() { close(); cancelled() }
     function toggleLanguage(code) {
@@ -292,6 +294,8 @@ FocusScope {
     }
 
     Keys.onPressed: (event) => {
+        if (!visible)
+            return
         switch (event.key) {
         case Qt.Key_Escape: case Qt.Key_Back: dlg.cancel(); break
         case Qt.Key_Left: FocusNav.move(panel, FocusNav.Left); break

@@ -29,9 +29,8 @@ Item {
     function close() {
         if (!visible)
             return
+        FocusNav.handBack(menu, returnFocusTo)
         visible = false
-        if (returnFocusTo)
-            returnFocusTo.forceActiveFocus()
     }
 
     FocusableItem {

@@ -22,6 +22,9 @@ Item {
     readonly property alias road: road
     // Stream selection levels, the innermost last.
     property var levels: []
+    // The control that started the road: the keys go back to it when the
+    // road's dialogs close (their own openers may be gone by then).
+    property Item opener: null
 
     signal stopped()
     signal playerOpened()
@@ -30,8 +33,10 @@ Item {
     z: 400
 
     function start() {
-        if (!road.running)
-            road.start()
+        if (road.running)
+            return
+        opener = Window.window ? Window.window.activeFocusItem : null
+        road.start()
     }
 
     PlayRoad {
@@ -92,13 +97,18 @@ Item {
             const below = next[next.length - 1]
             below.focusFirst()
             Qt.callLater(() => below.focusFirst())
-        } else if (!keepRoad)
-            road.choose(null, -1)
+        } else {
+            FocusNav.handBack(dialog, flow.opener)
+            if (!keepRoad)
+                road.choose(null, -1)
+        }
     }
 
     function closeLevels() {
-        for (const d of levels)
+        for (const d of levels) {
+            FocusNav.handBack(d, flow.opener)
             d.destroy()
+        }
         levels = []
     }
 
@@ -118,6 +128,7 @@ Item {
 
     ModalDialog {
         id: alertDialog
+        focusHome: flow.opener
         objectName: "playAlertDialog"
         property string text: ""
         function show(t, x) { title = t; text = x; open() }
@@ -141,6 +152,7 @@ Item {
     // stays, otherwise the road ends.
     ModalDialog {
         id: noStreamsDialog
+        focusHome: flow.opener
         objectName: "noStreamsDialog"
         title: "Žádné streamy"
         z: 900
@@ -163,6 +175,7 @@ Item {
 
     ModalDialog {
         id: resumeDialog
+        focusHome: flow.opener
         objectName: "resumeDialog"
         title: "Pokračovat v přehrávání?"
         dismissible: true

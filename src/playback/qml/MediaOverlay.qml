@@ -146,9 +146,15 @@ FocusTraversal {
         anchors.bottomMargin: 24
         spacing: 16
 
-        RowLayout {
+        // On a narrow window the actions take a line of their own under the
+        // poster and title, so the title keeps its width.
+        GridLayout {
+            id: infoRow
+            readonly property bool narrow: overlay.width < 800
             Layout.fillWidth: true
-            spacing: 24
+            columns: narrow ? 2 : 3
+            columnSpacing: 24
+            rowSpacing: 16
             Image {
                 id: poster
                 objectName: "poster"
@@ -180,9 +186,11 @@ FocusTraversal {
                     text: overlay.controller.currentTitle.toUpperCase()
                     textFormat: Text.PlainText
                     color: "white"
-                    font.pixelSize: 34
+                    font.pixelSize: infoRow.narrow ? 26 : 34
                     font.bold: true
                     font.letterSpacing: 1
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
@@ -213,7 +221,8 @@ FocusTraversal {
                 }
             }
             RowLayout {
-                Layout.alignment: Qt.AlignBottom
+                Layout.alignment: infoRow.narrow ? Qt.AlignRight : Qt.AlignBottom
+                Layout.columnSpan: infoRow.narrow ? 2 : 1
                 spacing: 12
                 OverlayAction {
                     objectName: "chaptersAction"

@@ -8,6 +8,9 @@ WebEngineView {
     id: web
     objectName: "trailerWebView"
     signal failed(string reason)
+    // The page's own items are the web engine's: walks over the interface
+    // (focus traversal) do not enter them.
+    readonly property bool lumovkaForeignContent: true
     backgroundColor: "black"
     settings.playbackRequiresUserGesture: false
     settings.showScrollBars: false

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Lumovka.Ui
 
 // The one page stack of the window, driven by Navigation. Pages are opened
 // with the fade-and-scale transition (400 ms in, 300 ms out, ease-in-out;
@@ -68,12 +69,9 @@ StackView {
             return null
         const top = overlays[overlays.length - 1]
         overlays = overlays.slice(0, overlays.length - 1)
+        FocusNav.handBack(top.item, top.restoreFocusTo, topItem)
         top.item.visible = false
         top.item.destroy()
-        if (top.restoreFocusTo)
-            top.restoreFocusTo.forceActiveFocus()
-        else if (topItem)
-            topItem.forceActiveFocus()
         return top.item
     }
     function closeAllOverlays() {

@@ -5,7 +5,9 @@ import Lumovka.Ui
 // them; one focus traversal group (Tab walks it left to right). The cards
 // come from `posters`, each shown by the rule the model computed for it:
 // 1. a poster path: that TMDB poster (w342), opening the film or series page;
-// 2. a film with a TMDB id: the poster from its details, opening the film;
+// 2. a film with a TMDB id: the poster from its details, opening the film
+//    (the card then shows the name from the details, in the catalogue's
+//    language, in place of the list's own);
 // 3. a series with a TMDB id: the same for the series;
 // 4. otherwise a card without image and without action.
 ListView {
@@ -67,6 +69,12 @@ ListView {
             source: row.tmdb
             type: card.rule === 2 ? "movie" : "tv"
             tmdbId: card.fromDetails ? card.tmdbId : 0
+        }
+        Binding {
+            target: card
+            property: "title"
+            when: card.fromDetails && details.fetched && details.title.length > 0
+            value: details.title
         }
         Component.onCompleted: if (fromDetails) details.fetch()
     }

@@ -4,7 +4,9 @@ import Lumovka.Ui
 // A modal dialog drawn inside the page (so the interface scale applies):
 // a scrim, a panel with a title, content and actions. Keys stay inside the
 // dialog while it is open; Escape cancels. Clicking the scrim cancels only
-// when dismissible.
+// when dismissible. Closing hands the keys back to `focusHome` when set (the
+// control that started what the dialog asks about), else to the control
+// that had them when the dialog opened, else to the page.
 FocusScope {
     id: dialog
     property string title: ""
@@ -13,6 +15,7 @@ FocusScope {
     default property alias content: body.data
     property alias actions: actionRow.data
     property Item restoreFocusTo: null
+    property Item focusHome: null
 
     signal cancelled()
 
@@ -23,9 +26,11 @@ FocusScope {
         Qt.callLater(focusFirst)
     }
     function close() {
+        if (!visible)
+            return
+        FocusNav.handBack(dialog, focusHome ? focusHome : restoreFocusTo, restoreFocusTo)
+        restoreFocusTo = null
         visible = false
-        if (restoreFocusTo)
-            restoreFocusTo.forceActiveFocus()
     }
     function focusFirst() {
         if (visible && !FocusNav.currentTarget(panel))
@@ -84,8 +89,10 @@ FocusScope {
     }
 
     Keys.onPressed: (event) => {
+        if (!visible)
+            return
         switch (event.key) {
-        case Qt.Key_Escape: close(); cancelled(); break
+        case Qt.Key_Escape: case Qt.Key_Back: close(); cancelled(); break
         case Qt.Key_Left: FocusNav.move(panel, FocusNav.Left); break
         case Qt.Key_Right: FocusNav.move(panel, FocusNav.Right); break
         case Qt.Key_Up: FocusNav.move(panel, FocusNav.Up); break

@@ -17,8 +17,8 @@ FocusScope {
         posters: PosterListModel {
             Component.onCompleted: setFromVariantList([
                 { id: "a", title: "S plakátem", posterPath: "/plakat.jpg", type: "movie", tmdbId: 5 },
-                { id: "b", title: "Pelíšky", posterPath: "", type: "movie", tmdbId: 12103 },
-                { id: "c", title: "Perníkový táta", type: "tv", tmdbId: 1396 },
+                { id: "b", title: "Cosy Dens", posterPath: "", type: "movie", tmdbId: 12103 },
+                { id: "c", title: "Breaking Bad", type: "tv", tmdbId: 1396 },
                 { id: "d", title: "Seriál bez čísla", type: "show" },
                 { id: "e", title: "Neznámý film", type: "movie", tmdbId: 987654321 },
                 { id: "slug-f", title: "Bez TMDB čísla", posterPath: "/f.jpg", type: "tv" }
