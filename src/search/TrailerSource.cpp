@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <unistd.h>
+
 QString TrailerSource::embedAddress(const QString &videoKey)
 {
     const QString key = videoKey.trimmed();
@@ -13,4 +15,12 @@ QString TrailerSource::embedAddress(const QString &videoKey)
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     return base + QString::fromLatin1(QUrl::toPercentEncoding(key));
+}
+
+bool TrailerSource::webViewCanRun()
+{
+    if (geteuid() != 0)
+        return true;
+    return qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") == 1
+        || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' ')).contains(QLatin1String("--no-sandbox"));
 }

@@ -15,4 +15,10 @@ class TrailerSource : public QObject
 public:
     using QObject::QObject;
     Q_INVOKABLE static QString embedAddress(const QString &videoKey);
+    // False when the embedded web engine would refuse to start and take the
+    // whole process down with it: run as root, its sandbox refuses to run
+    // unless the user has switched it off (QTWEBENGINE_DISABLE_SANDBOX=1 or
+    // --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS). The trailer then opens in
+    // the browser; the sandbox is never switched off on the user's behalf.
+    Q_INVOKABLE static bool webViewCanRun();
 };

@@ -466,6 +466,19 @@ private slots:
         QCOMPARE(browser.opened, QList<QUrl>{QUrl(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + "/youtube/embed/xyz")});
         QTRY_VERIFY(find("messageText") && find("messageText")->property("text").toString().contains("prohlížeči"));
         QCOMPARE(w.topName(), QStringLiteral("searchScreen"));
+
+        // Run as root with the engine's sandbox on, the engine would abort
+        // the whole process: the view is never made, the browser opens.
+        if (geteuid() == 0) {
+            const QByteArray kept = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+            QVERIFY(uitest::openRoute(w.navigator(), "/trailer", {{"videoKey", "root"}}));
+            QTRY_VERIFY(!find("trailerDialog"));
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", kept);
+            QTRY_COMPARE(browser.opened.size(), 2);
+            QCOMPARE(browser.opened.last(), QUrl(qEnvironmentVariable("LUMOVKA_SANDBOX_BASE") + "/youtube/embed/root"));
+            QCOMPARE(w.topName(), QStringLiteral("searchScreen"));
+        }
         QDesktopServices::unsetUrlHandler("http");
     }
 

@@ -42,12 +42,14 @@ DialogPage {
         onActivated: dialog.close()
     }
 
+    Component.onCompleted: if (address.length > 0 && !TrailerSource.webViewCanRun()) fallBack("web engine refuses to run as root")
+
     Loader {
         id: view
         objectName: "trailerLoader"
         width: dialog.panelWidth
         height: dialog.panelHeight
-        active: dialog.address.length > 0 && !dialog.fellBack
+        active: dialog.address.length > 0 && !dialog.fellBack && TrailerSource.webViewCanRun()
         source: "TrailerWebView.qml"
         onLoaded: item.url = dialog.address
         onStatusChanged: if (status === Loader.Error) dialog.fallBack("component")
