@@ -181,6 +181,13 @@ private slots:
         QVERIFY(first != shows[0].id);
         key(Qt::Key_Escape);
         QTRY_COMPARE(w.topName(), QStringLiteral("homeScreen"));
+        // The bar's surface follows the scroll wherever the page comes back
+        // to, and is gone again at the top.
+        const auto scrolledShare = [&] {
+            return std::clamp((sections->property("contentY").toReal() - sections->property("originY").toReal()) / 200.0, 0.0, 1.0);
+        };
+        QTRY_VERIFY(qAbs(find("topBarSurface")->opacity() - scrolledShare()) < 0.01);
+        QMetaObject::invokeMethod(sections, "positionViewAtBeginning");
         QTRY_COMPARE(find("topBarSurface")->opacity(), 0.0);
 
         // "Obnovit" stands right of "Prohlédnout".

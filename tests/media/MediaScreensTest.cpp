@@ -497,22 +497,36 @@ private Q_SLOTS:
         // and closes when the pointer leaves the card. The focus that came
         // back to the first card scrolls the grid for a moment: the pointer
         // goes there once the card stands still.
-        QQuickItem *card = find("episodeCard_1");
-        QQuickItem *overview = findIn(card, "overviewOverlay");
+        // The marks refreshed from the history after the unmark may build the
+        // cards anew: the card is looked up again for each try.
+        QPointer<QQuickItem> card;
+        QPointer<QQuickItem> overview;
         QRectF last;
         const auto standsStill = [&] {
+            card = find("episodeCard_1");
+            if (!card)
+                return false;
             const QRectF now = card->mapRectToScene(card->boundingRect());
             const bool still = now == last;
             last = now;
             return still;
         };
-        QTRY_VERIFY(standsStill());
-        const QPointF bottom = card->mapToScene(QPointF(card->width() / 2, card->height() - 10));
-        QTest::mouseMove(w.window, bottom.toPoint() - QPoint(0, 4));
-        QTest::mouseMove(w.window, bottom.toPoint());
-        if (!QTest::qWaitFor([&] { return overview->isVisible(); }, 5000))
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            QTRY_VERIFY(standsStill());
+            overview = findIn(card, "overviewOverlay");
+            const QPointF bottom = card->mapToScene(QPointF(card->width() / 2, card->height() - 10));
+            QTest::mouseMove(w.window, bottom.toPoint() - QPoint(0, 4));
+            QTest::mouseMove(w.window, bottom.toPoint());
+            opened = QTest::qWaitFor([&] { return overview && overview->isVisible(); }, 3000);
+            if (!opened) {
+                QTest::mouseMove(w.window, QPoint(2, 2));
+                last = QRectF();
+            }
+        }
+        if (!opened)
             shot("episode-overview-failed");
-        QVERIFY(overview->isVisible());
+        QVERIFY(opened);
         shot("episode-overview");
         const QPointF outside = card->mapToScene(QPointF(card->width() / 2, -40));
         QTest::mouseMove(w.window, outside.toPoint());
