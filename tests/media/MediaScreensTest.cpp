@@ -480,7 +480,7 @@ private Q_SLOTS:
         shot("episode-menu");
         key(Qt::Key_Return);
         QTRY_VERIFY(findIn(find("episodeCard_0"), "watchedMark")->isVisible());
-        QCOMPARE(message(), QStringLiteral("Epizoda S1·E1 označena jako shlédnutá."));
+        QTRY_COMPARE(message(), QStringLiteral("Epizoda S1·E1 označena jako shlédnutá."));
         find("episodeCard_0")->forceActiveFocus();
         QTest::keyPress(w.window, Qt::Key_Return);
         QTest::qWait(650);
@@ -490,7 +490,7 @@ private Q_SLOTS:
         QCOMPARE(entry->property("text").toString(), QStringLiteral("Odznačit"));
         key(Qt::Key_Return);
         QTRY_VERIFY(!findIn(find("episodeCard_0"), "watchedMark")->isVisible());
-        QCOMPARE(message(), QStringLiteral("Epizoda S1·E1 odznačena."));
+        QTRY_COMPARE(message(), QStringLiteral("Epizoda S1·E1 odznačena."));
         QCOMPARE(w.topName(), QStringLiteral("seriesDetailScreen"));
 
         // The overview opens after the pointer rests on the card's bottom

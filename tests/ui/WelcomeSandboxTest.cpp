@@ -53,7 +53,7 @@ private slots:
         w.shot("sandbox-welcome-code");
         QVERIFY(sandboxAdmin("/admin/trakt/approve", {{"user_code", userCode}}));
         QTRY_COMPARE_WITH_TIMEOUT(w.focusedName(), QStringLiteral("welcomeDoneButton"), 15000);
-        QCOMPARE(message(), QStringLiteral("Úspěšně přihlášeno k Trakt!"));
+        QTRY_COMPARE(message(), QStringLiteral("Úspěšně přihlášeno k Trakt!"));
         QVERIFY(ProfileService::instance().currentProfile());
         QCOMPARE(ProfileService::instance().currentProfile()->traktUsername.value_or(QString()),
                  QStringLiteral("jana_novakova"));
