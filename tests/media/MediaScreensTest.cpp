@@ -290,6 +290,28 @@ private Q_SLOTS:
         find("customFilterButton")->forceActiveFocus();
         key(Qt::Key_Return);
         QTRY_VERIFY(shown("customFilterDialog"));
+        // On a short window the form scrolls: the HDR choices come into
+        // view as the focus reaches them by keys.
+        resize(700, 520);
+        find("resolutionChip_any")->forceActiveFocus();
+        for (int i = 0; i < 12 && w.focusedName() != QStringLiteral("hdrOption_sdrOnly"); ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(w.focusedName(), QStringLiteral("hdrOption_sdrOnly"));
+        QQuickItem *sdrOnly = find("hdrOption_sdrOnly");
+        QQuickItem *form = sdrOnly->parentItem();
+        while (form && !form->inherits("QQuickFlickable"))
+            form = form->parentItem();
+        QVERIFY(form);
+        const auto inView = [&] {
+            const QRectF view = form->mapRectToScene(form->boundingRect());
+            const QRectF option = sdrOnly->mapRectToScene(sdrOnly->boundingRect());
+            return option.top() >= view.top() && option.bottom() <= view.bottom();
+        };
+        QTRY_VERIFY2(inView(), qPrintable(QStringLiteral("%1 not within %2").arg(
+            QString::number(sdrOnly->mapRectToScene(sdrOnly->boundingRect()).bottom()),
+            QString::number(form->mapRectToScene(form->boundingRect()).bottom()))));
+        shot("custom-filter-compact");
+        resize(1300);
         find("resolutionChip_1080p")->forceActiveFocus();
         key(Qt::Key_Return);
         find("languageChip_CZ")->forceActiveFocus();
@@ -482,10 +504,11 @@ private Q_SLOTS:
         QTRY_VERIFY(findIn(find("episodeCard_0"), "watchedMark")->isVisible());
         QTRY_COMPARE(message(), QStringLiteral("Epizoda S1·E1 označena jako shlédnutá."));
         find("episodeCard_0")->forceActiveFocus();
+        // Held until the menu shows (a loaded machine may fire the hold
+        // timer late), then let go.
         QTest::keyPress(w.window, Qt::Key_Return);
-        QTest::qWait(650);
-        QTest::keyRelease(w.window, Qt::Key_Return);
         QTRY_VERIFY(openMenuEntry() != nullptr);
+        QTest::keyRelease(w.window, Qt::Key_Return);
         entry = openMenuEntry();
         QCOMPARE(entry->property("text").toString(), QStringLiteral("Odznačit"));
         key(Qt::Key_Return);
