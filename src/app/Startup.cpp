@@ -47,10 +47,17 @@ Startup::~Startup()
     DiscordPresence::instance().disconnect();
 }
 
-void Startup::showWindow()
+void Startup::createWindow()
 {
     lumovka::shell::prepareEngine(m_engine);
-    m_engine.setInitialProperties({{QStringLiteral("firstScreen"), QString()}, {QStringLiteral("startupError"), QString()}});
+    // Made hidden: drawn for the first time once it has its first screen,
+    // so no frame of an empty window competes with the start-up for the
+    // processor (on a software renderer a full-screen frame costs tens of
+    // milliseconds).
+    m_engine.setInitialProperties({{QStringLiteral("firstScreen"), QString()},
+                                   {QStringLiteral("startupError"), QString()},
+                                   {QStringLiteral("visible"), false},
+                                   {QStringLiteral("visibility"), int(QWindow::Hidden)}});
     m_engine.load(lumovka::shell::mainUrl());
     const auto roots = m_engine.rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
@@ -64,6 +71,13 @@ void Startup::showWindow()
         qInfo().noquote() << QStringLiteral("[Main] First frame rendered (peak memory %1 KiB)").arg(peakMemoryKiB());
     });
     watchFirstScreen();
+}
+
+void Startup::showWindow()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
     if (m_window->windowState() & Qt::WindowMinimized)
         m_window->showNormal();
     // Without a window manager (kiosk set-ups, Xvfb) nobody resizes a
@@ -116,12 +130,13 @@ void Startup::showError(const QString &message)
 {
     if (!m_window) {
         try {
-            showWindow();
+            createWindow();
         } catch (const std::exception &) {
             return;
         }
     }
     m_window->setProperty("startupError", message.isEmpty() ? QStringLiteral("neznámá chyba") : message);
+    showWindow();
     settle();
 }
 
@@ -148,7 +163,7 @@ QCoro::Task<void> Startup::run()
         qInfo().noquote() << QStringLiteral("[Main] Player engine initialized (libmpv API %1.%2, loaded on first playback)")
                                  .arg(api >> 16).arg(api & 0xffff);
 
-        showWindow();
+        createWindow();
 
         co_await SettingsService::instance().init();
         qInfo().noquote() << "[Main] Settings initialized";
@@ -164,6 +179,7 @@ QCoro::Task<void> Startup::run()
         const QString first = showProfiles ? QStringLiteral("/profiles") : QStringLiteral("/welcome");
         qInfo().noquote() << "[Main] First screen: " + first.mid(1);
         m_window->setProperty("firstScreen", first);
+        showWindow();
     } catch (const std::exception &e) {
         const QString message = QString::fromUtf8(e.what());
         AppLogger::error(QStringLiteral("Uncaught zone error"), message);

@@ -9,8 +9,8 @@
 class QQmlApplicationEngine;
 #include <QQuickWindow>
 
-// The application's start-up order: log, player engine, window, presence,
-// settings, profiles, first screen.
+// The application's start-up order: log, player engine, window (hidden),
+// settings, profiles, first screen (the window shown with it), presence.
 class Startup : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,8 @@ Q_SIGNALS:
     void firstScreenShown(QQuickWindow *window);
 
 private:
+    // The main window, hidden until its first screen is set.
+    void createWindow();
     void showWindow();
     void watchFirstScreen();
     QCoro::Task<void> connectPresence();
@@ -42,4 +44,5 @@ private:
 
     QPointer<QQuickWindow> m_window;
     bool m_settled = false;
+    bool m_shown = false;
 };

@@ -63,7 +63,9 @@ int main(int argc, char **argv)
                          });
         QObject::connect(&instance, &SingleInstance::activationRequested, &startup, [&] {
             qInfo().noquote() << "[Main] Second start: window brought to the front";
-            raiseWindow(startup.window());
+            // A window still starting is shown with its first screen.
+            if (startup.window() && startup.window()->isVisible())
+                raiseWindow(startup.window());
         });
         QTimer::singleShot(0, &startup, [&] { startup.run(); });
         const int code = app.exec();

@@ -24,6 +24,16 @@ namespace {
 // write over profiles nobody has seen.
 bool g_profilesUnreadable = false;
 
+// What tells a rewritten file from the one read: its modification time
+// (milliseconds) and size; -1s while there is none.
+QPair<qint64, qint64> fileStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {-1, -1};
+    return {info.lastModified().toMSecsSinceEpoch(), info.size()};
+}
+
 QString secretKey(const QString &profileId, const char *field)
 {
     return QStringLiteral("profile/%1/%2").arg(profileId, QLatin1String(field));
@@ -59,9 +69,13 @@ QString ProfileService::folderFor(const AppProfile &profile) const
     return Paths::dataRoot() + QLatin1Char('/') + profile.folderName();
 }
 
+bool ProfileService::isUpToDate() const { return m_loaded && fileStamp(profilesFilePath()) == m_loadedStamp; }
+
 QCoro::Task<void> ProfileService::init()
 {
     co_await loadProfiles();
+    m_loaded = true;
+    m_loadedStamp = fileStamp(profilesFilePath());
     if (m_trakt) {
         // A repeated init replaces the subscription rather than stacking a
         // second one.

@@ -30,6 +30,8 @@ public:
     void addSwitchHandler(SwitchHandler handler);
 
     QCoro::Task<void> init();
+    // init() has read the profiles file as it is now (unchanged since).
+    bool isUpToDate() const;
     QList<AppProfile> profiles() const { return m_profiles; }
     std::optional<AppProfile> currentProfile() const { return m_current; }
     QCoro::Task<std::optional<QString>> currentProfilePath();
@@ -58,6 +60,8 @@ private:
 
     QList<AppProfile> m_profiles;
     std::optional<AppProfile> m_current;
+    bool m_loaded = false;
+    QPair<qint64, qint64> m_loadedStamp; // the file's modification time and size then
     QPointer<TraktAccount> m_trakt;
     QList<SwitchHandler> m_switchHandlers;
     QMetaObject::Connection m_refreshConnection;

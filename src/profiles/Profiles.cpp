@@ -59,6 +59,7 @@ void Profiles::refresh()
 }
 
 int Profiles::count() const { return m_model.rowCount(); }
+bool Profiles::upToDate() const { return ProfileService::instance().isUpToDate(); }
 bool Profiles::hasCurrent() const { return ProfileService::instance().currentProfile().has_value(); }
 
 QString Profiles::currentName() const

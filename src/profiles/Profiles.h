@@ -54,6 +54,9 @@ public:
 
     // Each resolves to {"ok": bool, "error": text}.
     Q_INVOKABLE QCoro::QmlTask init();
+    // The profiles file is read and unchanged since (the start-up reads it
+    // just before the first screen): init() would read the same.
+    Q_INVOKABLE bool upToDate() const;
     Q_INVOKABLE QCoro::QmlTask select(const QString &id);
     Q_INVOKABLE QCoro::QmlTask remove(const QString &id);
     Q_INVOKABLE QString nameOf(const QString &id) const;

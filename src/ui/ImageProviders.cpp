@@ -15,7 +15,10 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QMutex>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGTexture>
 #include <QSvgRenderer>
 #include <QThread>
 #include <QThreadPool>
@@ -107,6 +110,51 @@ QImage decodeImage(const QUrl &url, const QByteArray &data, const QSize &request
     return reader.read();
 }
 
+// A downloaded picture handed to the scene graph. Once its texture exists
+// (on a software renderer, a full copy of the pixels in the driver) the
+// decoded pixels are let go: the texture lives for as long as the picture
+// is shown in this one window, and a full-screen backdrop is 8 MiB. The
+// encoded file is kept (a fraction of that) and decoded again if the pixels
+// are asked for later: a second texture (the scene graph rebuilt), or a
+// copy of the picture.
+class DecodedPictureFactory : public QQuickTextureFactory
+{
+public:
+    DecodedPictureFactory(const QImage &image, const QUrl &url, const QByteArray &data, const QSize &requested,
+                          int cornerRadius)
+        : m_image(image), m_size(image.size()), m_bytes(int(image.sizeInBytes())), m_url(url), m_data(data),
+          m_requested(requested), m_radius(cornerRadius)
+    {
+    }
+
+    QSGTexture *createTexture(QQuickWindow *window) const override
+    {
+        QImage pixels = image();
+        {
+            QMutexLocker lock(&m_mutex);
+            m_image = QImage();
+        }
+        return window->createTextureFromImage(pixels, QQuickWindow::TextureCanUseAtlas);
+    }
+    QSize textureSize() const override { return m_size; }
+    int textureByteCount() const override { return m_bytes; }
+    QImage image() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_image.isNull() ? decodeImage(m_url, m_data, m_requested, m_radius) : m_image;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    mutable QImage m_image;
+    const QSize m_size;
+    const int m_bytes;
+    const QUrl m_url;
+    const QByteArray m_data;
+    const QSize m_requested;
+    const int m_radius;
+};
+
 // The threads that decode downloaded pictures (two: the machine's other
 // cores keep the interface and the player busy).
 QThreadPool *decoders()
@@ -143,7 +191,12 @@ public:
         connect(m_reply, &QNetworkReply::finished, this, &NetworkImageResponse::onFinished);
     }
 
-    QQuickTextureFactory *textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
+    QQuickTextureFactory *textureFactory() const override
+    {
+        if (m_image.isNull())
+            return nullptr;
+        return new DecodedPictureFactory(m_image, m_url, m_data, m_size, m_radius);
+    }
     QString errorString() const override { return m_error; }
     // Called by the image loader from its own thread: the reply belongs to
     // the main thread, so it is aborted there (its timers may be stopped
@@ -180,9 +233,9 @@ private:
             QPointer<NetworkImageResponse> self(this);
             decoders()->start([self, fromCache, url = m_url, size = m_size, radius = m_radius, data = std::move(data)] {
                 QImage image = decodeImage(url, data, size, radius);
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, fromCache, image = std::move(image)] {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, fromCache, image = std::move(image), data] {
                     if (self)
-                        self->finish(image, fromCache);
+                        self->finish(image, data, fromCache);
                 }, Qt::QueuedConnection);
             });
             return;
@@ -190,7 +243,7 @@ private:
         Q_EMIT finished();
     }
 
-    void finish(const QImage &image, bool fromCache)
+    void finish(const QImage &image, const QByteArray &data, bool fromCache)
     {
         if (image.isNull() && fromCache) {
             // A damaged or foreign copy in the cache would be shown as
@@ -203,6 +256,7 @@ private:
             return;
         }
         m_image = image;
+        m_data = data;
         if (m_image.isNull())
             m_error = QStringLiteral("Obrázek nelze načíst");
         Q_EMIT finished();
@@ -213,6 +267,7 @@ private:
     int m_radius = 0;
     QPointer<QNetworkReply> m_reply;
     QImage m_image;
+    QByteArray m_data; // the file it was decoded from
     QString m_error;
 };
 } // namespace

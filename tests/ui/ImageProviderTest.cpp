@@ -1,8 +1,11 @@
 // Network pictures as the poster cards ask for them: decoded at the size
-// shown and, with a corner radius, cut to the card's shape.
+// shown and, with a corner radius, cut to the card's shape; their pixels
+// let go once drawn.
 #include "ImageProviders.h"
 
 #include <QImage>
+#include <QQuickWindow>
+#include <QSGTexture>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -20,6 +23,12 @@ class ImageProviderTest : public QObject
     // The picture through the provider, as an Image with `sourceSize` asks.
     QImage load(const QString &prefix, const QSize &requested, QString *error = nullptr)
     {
+        std::unique_ptr<QQuickTextureFactory> factory(picture(prefix, requested, error));
+        return factory ? factory->image() : QImage();
+    }
+
+    QQuickTextureFactory *picture(const QString &prefix, const QSize &requested, QString *error = nullptr)
+    {
         NetworkImageProvider provider;
         const QString id = prefix + QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromLocalFile(m_picture).toString()));
         std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
@@ -28,8 +37,7 @@ class ImageProviderTest : public QObject
             return {};
         if (error)
             *error = response->errorString();
-        std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
-        return factory ? factory->image() : QImage();
+        return response->textureFactory();
     }
 
 private slots:
@@ -80,6 +88,30 @@ private slots:
             if (w < 3 * h)
                 QCOMPARE(QColor(image.pixel(w / 2, 1)).name(), QStringLiteral("#ff0000"));
             QCOMPARE(qAlpha(image.pixel(w / 2, 0)), 255);
+        }
+    }
+
+    // Once the picture's texture exists its decoded pixels are let go; the
+    // picture asked for again (a copy, a second texture) is the same.
+    void pictureAfterItsTexture()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QQuickWindow window;
+        window.resize(64, 64);
+        QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+        window.show();
+        QVERIFY(drawn.wait(10000));
+
+        std::unique_ptr<QQuickTextureFactory> factory(picture(NetworkImageProvider::roundedPrefix(18), QSize(100, 150)));
+        QVERIFY(factory);
+        const QImage shown = factory->image();
+        QCOMPARE(shown.size(), QSize(100, 150));
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<QSGTexture> texture(factory->createTexture(&window));
+            QVERIFY(texture);
+            QCOMPARE(texture->textureSize(), shown.size());
+            QCOMPARE(factory->textureSize(), shown.size());
+            QVERIFY(factory->image() == shown);
         }
     }
 

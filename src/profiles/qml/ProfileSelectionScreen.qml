@@ -37,7 +37,11 @@ FocusScope {
     }
 
     Component.onCompleted: {
-        Profiles.init().then(function() { page.loading = false })
+        // Just read at start-up: the cards are in the page's first frame.
+        if (Profiles.upToDate())
+            loading = false
+        else
+            Profiles.init().then(function() { page.loading = false })
     }
 
     Rectangle { anchors.fill: parent; color: "black" }
