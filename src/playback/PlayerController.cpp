@@ -279,6 +279,7 @@ void PlayerController::subscribeEngine(MpvPlayer *player)
                              [this, player] {
                                  m_audioTracks.setEngineTracks(player->audioTracks());
                                  m_subtitleTracks.setEngineTracks(player->subtitleTracks());
+                                 Q_EMIT selectionChanged();
                              });
     m_connections << connect(player, &MpvPlayer::subtitleTextChanged, this, [this](const QString &text) {
         m_subtitleText = text;

@@ -50,6 +50,11 @@ class PlayerController : public QObject
     Q_PROPERTY(TrackListModel *subtitleTracks READ subtitleTracks CONSTANT)
     Q_PROPERTY(int selectedAudioIndex READ selectedAudioIndex NOTIFY selectionChanged)
     Q_PROPERTY(int selectedSubtitleIndex READ selectedSubtitleIndex NOTIFY selectionChanged)
+    // The choices the track dialog marks: as selected, except that the
+    // engine's own choice ("auto") shows as the track it took, or as no
+    // subtitles when it took none.
+    Q_PROPERTY(int markedAudioIndex READ markedAudioIndex NOTIFY selectionChanged)
+    Q_PROPERTY(int markedSubtitleIndex READ markedSubtitleIndex NOTIFY selectionChanged)
     Q_PROPERTY(ChapterListModel *chapters READ chapterModel CONSTANT)
     Q_PROPERTY(int currentChapterIndex READ currentChapterIndex NOTIFY currentChapterChanged)
     Q_PROPERTY(int introChapterIndex READ introChapterIndex NOTIFY introChapterChanged)
@@ -95,6 +100,11 @@ public:
     TrackListModel *subtitleTracks() { return &m_subtitleTracks; }
     int selectedAudioIndex() const { return m_selectedAudio; }
     int selectedSubtitleIndex() const { return m_selectedSubtitle; }
+    int markedAudioIndex() const { return m_selectedAudio == 0 ? m_audioTracks.engineSelected() : m_selectedAudio; }
+    int markedSubtitleIndex() const
+    {
+        return m_selectedSubtitle == 0 ? m_subtitleTracks.engineSelected() : m_selectedSubtitle;
+    }
     ChapterListModel *chapterModel() { return &m_chapters; }
     QList<VideoChapter> chapters() const { return m_chapters.chapters(); }
     int currentChapterIndex() const { return m_currentChapter; }

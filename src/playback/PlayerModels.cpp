@@ -47,11 +47,14 @@ void TrackListModel::setEngineTracks(const QVariantList &tracks)
 {
     m_ids.clear();
     m_tracks.clear();
+    m_engineSelected = -1;
     QList<QVariantList> rows;
     for (int i = 0; i < tracks.size(); ++i) {
         const QVariantMap t = tracks[i].toMap();
         const QString id = t.value(QStringLiteral("id")).toString();
         m_ids.append(id);
+        if (m_engineSelected < 0 && t.value(QStringLiteral("selected")).toBool())
+            m_engineSelected = i;
         const QString name = PlayerTracks::displayName(t, i, m_subtitles);
         if (name.isEmpty())
             continue;

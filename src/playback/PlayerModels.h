@@ -59,9 +59,12 @@ public:
     QString idAt(int index) const { return m_ids.value(index); }
     int engineCount() const { return int(m_ids.size()); }
     QList<Track> tracks() const { return m_tracks; }
+    // Selection index of the track the engine is using; -1 for none.
+    int engineSelected() const { return m_engineSelected; }
 
 private:
     bool m_subtitles;
+    int m_engineSelected = -1;
     QStringList m_ids;
     QList<Track> m_tracks;
 };

@@ -63,6 +63,16 @@ private:
         return nullptr;
     }
     QQuickItem *child(const char *name) const { return findItem(m_screen.get(), QString::fromLatin1(name)); }
+    // Texts of the track dialog's marked choices under an item.
+    static QStringList markedChoices(QQuickItem *under)
+    {
+        QStringList texts;
+        if (under->property("selected").toBool())
+            texts << under->property("text").toString();
+        for (QQuickItem *c : under->childItems())
+            texts << markedChoices(c);
+        return texts;
+    }
 
     // The focusable control that holds the keyboard focus.
     QString focusedName() const
@@ -465,6 +475,11 @@ private Q_SLOTS:
         QObject *tracks = m_screen->findChild<QObject *>("trackDialog");
         QMetaObject::invokeMethod(tracks, "open");
         QTRY_VERIFY(tracks->property("visible").toBool());
+        // At the engine's own audio choice the track it plays is marked;
+        // subtitles are off.
+        QTRY_COMPARE(markedChoices(child("audioList")), QStringList{QStringLiteral("Čeština • 1.0ch")});
+        QCOMPARE(markedChoices(child("noSubtitles")), QStringList{QStringLiteral("Žádné titulky")});
+        QCOMPARE(markedChoices(child("subtitleList")), QStringList());
         m_view->grabWindow().save(QDir::tempPath() + "/track-dialog.png");
         close();
 

@@ -93,7 +93,7 @@ ModalDialog {
                         required property string name
                         width: ListView.view.width
                         text: name
-                        selected: trackIndex === dialog.controller.selectedAudioIndex
+                        selected: trackIndex === dialog.controller.markedAudioIndex
                         tapAction: function() { dialog.choose(trackIndex, dialog.controller.selectedSubtitleIndex) }
                     }
                 }
@@ -107,7 +107,7 @@ ModalDialog {
                     objectName: "noSubtitles"
                     width: parent.width
                     text: "Žádné titulky"
-                    selected: dialog.controller.selectedSubtitleIndex === -1
+                    selected: dialog.controller.markedSubtitleIndex === -1
                     tapAction: function() { dialog.choose(dialog.controller.selectedAudioIndex, -1) }
                 }
                 ListView {
@@ -121,7 +121,7 @@ ModalDialog {
                         required property string name
                         width: ListView.view.width
                         text: name
-                        selected: trackIndex === dialog.controller.selectedSubtitleIndex
+                        selected: trackIndex === dialog.controller.markedSubtitleIndex
                         tapAction: function() { dialog.choose(dialog.controller.selectedAudioIndex, trackIndex) }
                     }
                 }
