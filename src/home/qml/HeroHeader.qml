@@ -55,7 +55,13 @@ Item {
         tmdbId: header.current.tmdbId !== undefined ? header.current.tmdbId : 0
     }
 
-    Rectangle { anchors.fill: parent; color: "black" }
+    // Shows only while the current layer fades in: a settled layer is
+    // opaque (its picture, or black under the gradients).
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        visible: !layers.currentLayer || layers.currentLayer.opacity < 1
+    }
 
     // One backdrop layer per title; the current one is opaque. A backdrop
     // is a screen-sized picture: only the one shown, the one fading out and
@@ -64,6 +70,8 @@ Item {
     // under three screen-sized translucent layers); without a picture (none,
     // loading, failed) the layer draws them over black itself.
     Repeater {
+        id: layers
+        readonly property Item currentLayer: count > header.currentIndex ? itemAt(header.currentIndex) : null
         model: header.heroes
         Item {
             id: layer
