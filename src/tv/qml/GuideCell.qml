@@ -29,7 +29,7 @@ FocusableItem {
     onActiveFocusChanged: if (activeFocus && guideModel) guideModel.setFocus(rowIndex, cellNumber)
 
     // The accent tint of the programme on now is its colour at 18 % over
-    // the guide's black, given as the opaque colour that makes.
+    // the black beneath the guide, given as the opaque colour that makes.
     RoundedBox {
         anchors.fill: parent
         radius: cell.radius

@@ -99,7 +99,8 @@ FocusScope {
             rowsView.positionViewAtIndex(gm.focusRow, ListView.Contain)
     }
 
-    Rectangle { anchors.fill: parent; color: "black" }
+    // No background of its own: the window beneath is black (a screen-sized
+    // black layer would cost every frame as much as a picture).
 
     // Header: "KANÁLY" and the half-hour ruler.
     Rectangle {
