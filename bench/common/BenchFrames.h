@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace bench {
@@ -54,8 +55,21 @@ inline FrameStats stats(std::vector<double> intervals, bool skipFirst = false)
     return s;
 }
 
-// Milliseconds between the frames swapped while `drive` runs.
-inline std::vector<double> recordFrames(QQuickWindow *window, const std::function<void()> &drive)
+// Processor time of the whole process so far (every thread, the software
+// renderer's included), in milliseconds. Unlike frame intervals it hardly
+// depends on what else the machine runs.
+inline double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Milliseconds between the frames swapped while `drive` runs; with
+// `cpuPerFrame`, also the process's processor time per frame drawn.
+inline std::vector<double> recordFrames(QQuickWindow *window, const std::function<void()> &drive,
+                                        double *cpuPerFrame = nullptr)
 {
     std::vector<double> intervals;
     QElapsedTimer clock;
@@ -67,8 +81,11 @@ inline std::vector<double> recordFrames(QQuickWindow *window, const std::functio
             intervals.push_back((now - last) / 1e6);
         last = now;
     });
+    const double cpuBefore = processCpuMs();
     drive();
     QObject::disconnect(c);
+    if (cpuPerFrame)
+        *cpuPerFrame = (processCpuMs() - cpuBefore) / double(std::max<size_t>(1, intervals.size() + 1));
     return intervals;
 }
 

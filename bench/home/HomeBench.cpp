@@ -78,10 +78,10 @@ void nextFrame(QQuickWindow *window)
     QObject::disconnect(c);
 }
 
-void printStats(const char *name, const FrameStats &s)
+void printStats(const char *name, const FrameStats &s, double cpuPerFrame)
 {
-    std::printf("%s frames=%d mean_ms=%.2f p95_ms=%.2f max_ms=%.2f over33=%d\n", name, s.frames, s.mean, s.p95, s.max,
-                s.over33);
+    std::printf("%s frames=%d mean_ms=%.2f p95_ms=%.2f max_ms=%.2f over33=%d cpu_ms_per_frame=%.1f\n", name, s.frames,
+                s.mean, s.p95, s.max, s.over33, cpuPerFrame);
 }
 } // namespace
 
@@ -194,15 +194,16 @@ int main(int argc, char **argv)
     button->forceActiveFocus();
     QTest::qWait(600);
     // The same window doing nothing but the ticker: what this machine draws.
-    const FrameStats idle = bench::stats(recordFrames(window, [] { QTest::qWait(2000); }), true);
-    printStats("reference_idle_page", idle);
+    double cpu = 0;
+    const FrameStats idle = bench::stats(recordFrames(window, [] { QTest::qWait(2000); }, &cpu), true);
+    printStats("reference_idle_page", idle, cpu);
     const FrameStats down = bench::stats(recordFrames(window, [&] {
         for (int i = 0; i < 8; ++i) {
             QTest::keyClick(window, Qt::Key_Down);
             QTest::qWait(350);
         }
-    }), true);
-    printStats("dashboard_arrow_down", down);
+    }, &cpu), true);
+    printStats("dashboard_arrow_down", down, cpu);
     QQuickItem *row = findIn(window->contentItem(), "popularMoviesRow");
     QQuickItem *first = row ? findIn(row, "posterCard_0") : nullptr;
     if (!first)
@@ -215,8 +216,8 @@ int main(int argc, char **argv)
             QTest::qWait(120);
         }
         QTest::qWait(300);
-    }), true);
-    printStats("popular_row_arrow_right", along);
+    }, &cpu), true);
+    printStats("popular_row_arrow_right", along, cpu);
     bench::figure("dashboard: Domů to every row drawn", median(drawn), "ms", "-", -1, "-", "n/a");
     bench::frameFigure("dashboard, arrow keys down: slowest frame", down, "idle dashboard", idle);
     bench::frameFigure("popular row, arrow keys: slowest frame", along, "idle dashboard", idle);

@@ -132,6 +132,7 @@ struct FrameFigures
     double p95Ms = 0;
     int over33 = 0;
     int presses = 0;
+    double cpuPerFrame = 0; // processor time of the process per frame drawn
 };
 
 // Holds a key (auto-repeat at 30 per second) and times the frames drawn.
@@ -144,6 +145,7 @@ FrameFigures holdKey(QQuickWindow *window, Qt::Key key, int seconds)
     double next = 0;
     bool first = true;
     int presses = 0;
+    const double cpuBefore = bench::processCpuMs();
     while (clock.elapsed() < seconds * 1000) {
         if (key == Qt::Key_unknown) {
             window->update(); // the baseline: the same screen redrawn, nothing moving
@@ -167,6 +169,7 @@ FrameFigures holdKey(QQuickWindow *window, Qt::Key key, int seconds)
     QObject::disconnect(c);
     FrameFigures f;
     f.presses = presses;
+    f.cpuPerFrame = (bench::processCpuMs() - cpuBefore) / double(std::max<size_t>(1, stamps.size()));
     std::vector<double> gaps;
     for (size_t i = 2; i < stamps.size(); ++i) // after the first frame
         gaps.push_back(stamps[i] - stamps[i - 1]);
@@ -274,8 +277,9 @@ int main(int argc, char **argv)
     QTest::qWait(1500); // the grid's cards settle
 
     const FrameFigures gridIdle = holdKey(window, Qt::Key_unknown, 3);
-    std::printf("baseline, the channel grid redrawn for 3 s without change: %d frames, slowest %.1f ms, p95 %.1f ms\n",
-                gridIdle.frames, gridIdle.maxMs, gridIdle.p95Ms);
+    std::printf("baseline, the channel grid redrawn for 3 s without change: %d frames, slowest %.1f ms, p95 %.1f ms, "
+                "%.1f ms processor time per frame\n",
+                gridIdle.frames, gridIdle.maxMs, gridIdle.p95Ms, gridIdle.cpuPerFrame);
 
     // Holding Down, then Right, on the channel grid from its first card.
     FrameFigures gridDown, gridRight;
@@ -283,11 +287,13 @@ int main(int argc, char **argv)
         card->forceActiveFocus();
         QTest::qWait(300);
         gridDown = holdKey(window, Qt::Key_Down, hold);
-        std::printf("channel grid, holding Down %d s (%d presses): %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n",
-                    hold, gridDown.presses, gridDown.frames, gridDown.maxMs, gridDown.p95Ms, gridDown.over33);
+        std::printf("channel grid, holding Down %d s (%d presses): %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms, "
+                    "%.1f ms processor time per frame\n",
+                    hold, gridDown.presses, gridDown.frames, gridDown.maxMs, gridDown.p95Ms, gridDown.over33, gridDown.cpuPerFrame);
         gridRight = holdKey(window, Qt::Key_Right, hold);
-        std::printf("channel grid, holding Right %d s (%d presses): %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n",
-                    hold, gridRight.presses, gridRight.frames, gridRight.maxMs, gridRight.p95Ms, gridRight.over33);
+        std::printf("channel grid, holding Right %d s (%d presses): %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms, "
+                    "%.1f ms processor time per frame\n",
+                    hold, gridRight.presses, gridRight.frames, gridRight.maxMs, gridRight.p95Ms, gridRight.over33, gridRight.cpuPerFrame);
         QTest::qWait(500);
     } else {
         std::printf("channel grid: no first card\n");
@@ -334,16 +340,20 @@ int main(int argc, char **argv)
     cell->forceActiveFocus();
     QTest::qWait(300);
     const FrameFigures idle = holdKey(window, Qt::Key_unknown, 3);
-    std::printf("baseline, the guide redrawn for 3 s without change: %d frames, slowest %.1f ms, p95 %.1f ms\n",
-                idle.frames, idle.maxMs, idle.p95Ms);
+    std::printf("baseline, the guide redrawn for 3 s without change: %d frames, slowest %.1f ms, p95 %.1f ms, "
+                "%.1f ms processor time per frame\n",
+                idle.frames, idle.maxMs, idle.p95Ms, idle.cpuPerFrame);
     const FrameFigures down = holdKey(window, Qt::Key_Down, hold);
     if (qEnvironmentVariableIsSet("BENCH_TV_DEBUG"))
         qWarning() << "focus after Down:" << window->activeFocusItem();
-    std::printf("holding Down %d s (%d presses): reached row %d; %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n", hold,
-                down.presses, model->focusRow(), down.frames, down.maxMs, down.p95Ms, down.over33);
+    std::printf("holding Down %d s (%d presses): reached row %d; %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms, "
+                "%.1f ms processor time per frame\n", hold,
+                down.presses, model->focusRow(), down.frames, down.maxMs, down.p95Ms, down.over33, down.cpuPerFrame);
     const FrameFigures right = holdKey(window, Qt::Key_Right, hold);
-    std::printf("holding Right %d s (%d presses): reached cell %d of row %d; %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms\n",
-                hold, right.presses, model->focusCell(), model->focusRow(), right.frames, right.maxMs, right.p95Ms, right.over33);
+    std::printf("holding Right %d s (%d presses): reached cell %d of row %d; %d frames, slowest %.1f ms, p95 %.1f ms, %d over 33 ms, "
+                "%.1f ms processor time per frame\n",
+                hold, right.presses, model->focusCell(), model->focusRow(), right.frames, right.maxMs, right.p95Ms, right.over33,
+                right.cpuPerFrame);
     std::printf("memory after the key holds: %.1f MiB (+%.1f MiB over the grid)\n", residentMiB(), residentMiB() - before);
 
     // 3. Playing a channel and zapping (the sandbox's live channels).

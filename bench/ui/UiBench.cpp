@@ -160,7 +160,8 @@ int main(int argc, char **argv)
     };
 
     pushPage(kAnimatedPage);
-    const FrameStats animated = stats(recordFrames(window, [] { QTest::qWait(2000); }));
+    double animatedCpu = 0, rowCpu = 0;
+    const FrameStats animated = stats(recordFrames(window, [] { QTest::qWait(2000); }, &animatedCpu));
 
     pushPage(kRowPage);
     const std::vector<double> rowIntervals = recordFrames(window, [&] {
@@ -169,17 +170,17 @@ int main(int argc, char **argv)
             QTest::qWait(60);
         }
         QTest::qWait(300);
-    });
+    }, &rowCpu);
     const FrameStats row = stats(rowIntervals, true);
     if (qEnvironmentVariableIsSet("UI_BENCH_VERBOSE")) {
         for (size_t i = 0; i < rowIntervals.size(); ++i)
             if (rowIntervals[i] > 33)
                 std::printf("slow frame %zu: %.1f ms\n", i, rowIntervals[i]);
     }
-    std::printf("row40_arrow_frames=%d mean_ms=%.2f p95_ms=%.2f max_ms=%.2f over33=%d\n", row.frames, row.mean,
-                row.p95, row.max, row.over33);
-    std::printf("reference_animation_frames=%d mean_ms=%.2f p95_ms=%.2f max_ms=%.2f over33=%d\n", animated.frames,
-                animated.mean, animated.p95, animated.max, animated.over33);
+    std::printf("row40_arrow_frames=%d mean_ms=%.2f p95_ms=%.2f max_ms=%.2f over33=%d cpu_ms_per_frame=%.1f\n",
+                row.frames, row.mean, row.p95, row.max, row.over33, rowCpu);
+    std::printf("reference_animation_frames=%d mean_ms=%.2f p95_ms=%.2f max_ms=%.2f over33=%d cpu_ms_per_frame=%.1f\n",
+                animated.frames, animated.mean, animated.p95, animated.max, animated.over33, animatedCpu);
     std::printf("row40_p95_ratio=%.2f\n", row.p95 / std::max(0.001, animated.p95));
     bench::figure("start-up to first interactive frame (in-process)", median(ours), "ms", "empty Qt Quick window",
                   median(reference), "<= 1.5x", bench::verdict(median(ours) <= 1.5 * median(reference)));

@@ -59,7 +59,7 @@ QImage renderSvg(const QByteArray &data, const QSize &requested)
 }
 
 // The picture scaled to cover `size` and cut to it around its centre, with
-// corners of `radius` left transparent (drawn antialiased).
+// corners of `radius` left transparent (drawn antialiased; none for 0).
 QImage roundedCover(const QImage &picture, const QSize &size, int radius)
 {
     if (picture.isNull() || size.isEmpty())
@@ -67,26 +67,75 @@ QImage roundedCover(const QImage &picture, const QSize &size, int radius)
     const QImage covering = picture.size() == size
         ? picture
         : picture.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPoint offset((covering.width() - size.width()) / 2, (covering.height() - size.height()) / 2);
+    if (radius <= 0)
+        return covering.copy(QRect(offset, size));
     QImage out(size, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     QBrush brush(covering);
-    brush.setTransform(QTransform::fromTranslate(-(covering.width() - size.width()) / 2,
-                                                 -(covering.height() - size.height()) / 2));
+    brush.setTransform(QTransform::fromTranslate(-offset.x(), -offset.y()));
     painter.setBrush(brush);
     painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
     painter.end();
     return out;
 }
 
-// A downloaded picture at the size asked for (no larger than it is, unless
-// it is to be cut with rounded corners: then exactly that size).
-QImage decodeImage(const QUrl &url, const QByteArray &data, const QSize &requested, int cornerRadius)
+// The dashboard header's shading painted into its backdrop, so the header
+// draws one opaque picture instead of the picture under three screen-sized
+// translucent layers: a black veil at 20 %, the surface colour rising from
+// the bottom (opaque there, 90 % at 85 % of the height, nothing above 40 %)
+// and, with `fromLeft`, from the left edge (90 % to nothing at 60 % of the
+// width).
+QImage shaded(const QImage &picture, const QColor &surface, bool fromLeft)
 {
-    if (cornerRadius > 0 && requested.width() > 0 && requested.height() > 0)
-        return roundedCover(decodeImage(url, data, requested, 0), requested, cornerRadius);
+    if (picture.isNull())
+        return picture;
+    QImage out = picture.convertToFormat(QImage::Format_RGB32);
+    const auto surfaceAt = [&surface](qreal alpha) {
+        QColor c = surface;
+        c.setAlphaF(alpha);
+        return c;
+    };
+    QPainter painter(&out);
+    painter.fillRect(out.rect(), QColor::fromRgbF(0, 0, 0, 0.2));
+    QLinearGradient rising(0, 0, 0, out.height());
+    rising.setColorAt(0.0, Qt::transparent);
+    rising.setColorAt(0.4, Qt::transparent);
+    rising.setColorAt(0.85, surfaceAt(0.9));
+    rising.setColorAt(1.0, surfaceAt(1.0));
+    painter.fillRect(out.rect(), rising);
+    if (fromLeft) {
+        QLinearGradient side(0, 0, out.width(), 0);
+        side.setColorAt(0.0, surfaceAt(0.9));
+        side.setColorAt(0.6, Qt::transparent);
+        painter.fillRect(out.rect(), side);
+    }
+    return out;
+}
+
+// How a picture is to be prepared, from the options before its address.
+struct PictureForm
+{
+    int radius = 0;
+    bool shaded = false;
+    QColor surface;
+    bool fromLeft = false;
+};
+
+// A downloaded picture at the size asked for (no larger than it is, unless
+// it is to be cut with rounded corners or shaded: then exactly that size).
+QImage decodeImage(const QUrl &url, const QByteArray &data, const QSize &requested, const PictureForm &form)
+{
+    const bool box = requested.width() > 0 && requested.height() > 0;
+    if (form.shaded)
+        return shaded(box ? roundedCover(decodeImage(url, data, requested, {}), requested, 0)
+                          : decodeImage(url, data, requested, {}),
+                      form.surface, form.fromLeft);
+    if (form.radius > 0 && box)
+        return roundedCover(decodeImage(url, data, requested, {}), requested, form.radius);
     if (looksLikeSvg(url, data))
         return renderSvg(data, requested);
     QBuffer buffer;
@@ -121,9 +170,9 @@ class DecodedPictureFactory : public QQuickTextureFactory
 {
 public:
     DecodedPictureFactory(const QImage &image, const QUrl &url, const QByteArray &data, const QSize &requested,
-                          int cornerRadius)
+                          const PictureForm &form)
         : m_image(image), m_size(image.size()), m_bytes(int(image.sizeInBytes())), m_url(url), m_data(data),
-          m_requested(requested), m_radius(cornerRadius)
+          m_requested(requested), m_form(form)
     {
     }
 
@@ -141,7 +190,7 @@ public:
     QImage image() const override
     {
         QMutexLocker lock(&m_mutex);
-        return m_image.isNull() ? decodeImage(m_url, m_data, m_requested, m_radius) : m_image;
+        return m_image.isNull() ? decodeImage(m_url, m_data, m_requested, m_form) : m_image;
     }
 
 private:
@@ -152,7 +201,7 @@ private:
     const QUrl m_url;
     const QByteArray m_data;
     const QSize m_requested;
-    const int m_radius;
+    const PictureForm m_form;
 };
 
 // The threads that decode downloaded pictures (two: the machine's other
@@ -171,8 +220,8 @@ QThreadPool *decoders()
 class NetworkImageResponse : public QQuickImageResponse
 {
 public:
-    NetworkImageResponse(const QUrl &url, const QSize &requestedSize, int cornerRadius)
-        : m_url(url), m_size(requestedSize), m_radius(cornerRadius)
+    NetworkImageResponse(const QUrl &url, const QSize &requestedSize, const PictureForm &form)
+        : m_url(url), m_size(requestedSize), m_form(form)
     {
     }
 
@@ -195,7 +244,7 @@ public:
     {
         if (m_image.isNull())
             return nullptr;
-        return new DecodedPictureFactory(m_image, m_url, m_data, m_size, m_radius);
+        return new DecodedPictureFactory(m_image, m_url, m_data, m_size, m_form);
     }
     QString errorString() const override { return m_error; }
     // Called by the image loader from its own thread: the reply belongs to
@@ -231,8 +280,8 @@ private:
             QByteArray data = reply->readAll();
             const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
             QPointer<NetworkImageResponse> self(this);
-            decoders()->start([self, fromCache, url = m_url, size = m_size, radius = m_radius, data = std::move(data)] {
-                QImage image = decodeImage(url, data, size, radius);
+            decoders()->start([self, fromCache, url = m_url, size = m_size, form = m_form, data = std::move(data)] {
+                QImage image = decodeImage(url, data, size, form);
                 QMetaObject::invokeMethod(QCoreApplication::instance(), [self, fromCache, image = std::move(image), data] {
                     if (self)
                         self->finish(image, data, fromCache);
@@ -264,7 +313,7 @@ private:
 
     QUrl m_url;
     QSize m_size;
-    int m_radius = 0;
+    PictureForm m_form;
     QPointer<QNetworkReply> m_reply;
     QImage m_image;
     QByteArray m_data; // the file it was decoded from
@@ -307,18 +356,30 @@ QNetworkAccessManager *NetworkImageProvider::network()
     return manager;
 }
 
+QString NetworkImageProvider::shadedPrefix(const QColor &surface, bool fromLeft)
+{
+    return QStringLiteral("s%1%2/").arg(surface.name().mid(1), fromLeft ? QStringLiteral("l") : QStringLiteral("b"));
+}
+
 QQuickImageResponse *NetworkImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
-    // "r<pixels>/" before the address asks for rounded corners (an encoded
-    // address has no "/").
-    int radius = 0;
+    // Options before the address ("r<pixels>/" rounded corners,
+    // "s<rrggbb><l|b>/" the header's shading); an encoded address has no "/".
+    PictureForm form;
     QString address = id;
-    if (const qsizetype slash = id.indexOf(QLatin1Char('/')); id.startsWith(QLatin1Char('r')) && slash > 1) {
-        radius = id.mid(1, slash - 1).toInt();
+    if (const qsizetype slash = id.indexOf(QLatin1Char('/')); slash > 1) {
+        const QStringView option = QStringView(id).left(slash);
+        if (option.startsWith(QLatin1Char('r'))) {
+            form.radius = option.mid(1).toInt();
+        } else if (option.startsWith(QLatin1Char('s')) && option.size() == 8) {
+            form.shaded = true;
+            form.surface = QColor(QLatin1Char('#') + option.mid(1, 6).toString());
+            form.fromLeft = option.endsWith(QLatin1Char('l'));
+        }
         address = id.mid(slash + 1);
     }
     const QUrl url(QUrl::fromPercentEncoding(address.toLatin1()));
-    auto *response = new NetworkImageResponse(url, requestedSize, radius);
+    auto *response = new NetworkImageResponse(url, requestedSize, form);
     QThread *mainThread = QCoreApplication::instance()->thread();
     response->moveToThread(mainThread);
     QMetaObject::invokeMethod(response, [response] { response->start(); }, Qt::QueuedConnection);

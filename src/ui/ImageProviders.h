@@ -3,6 +3,7 @@
 #include <QQuickAsyncImageProvider>
 #include <QQuickImageProvider>
 
+class QColor;
 class QNetworkAccessManager;
 
 // "image://net/<address>": network images through one disk-backed cache
@@ -12,9 +13,12 @@ class NetworkImageProvider : public QQuickAsyncImageProvider
 {
 public:
     // `id`: the percent-encoded address, after roundedPrefix() for a picture
-    // cropped to the requested size with rounded, transparent corners.
+    // cropped to the requested size with rounded, transparent corners, or
+    // after shadedPrefix() for a backdrop cropped to it with the dashboard
+    // header's veil and gradients painted in (an opaque picture).
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
     static QString roundedPrefix(int cornerRadius);
+    static QString shadedPrefix(const QColor &surface, bool fromLeft);
     // The cache folder (for tests and the storage settings).
     static QString cacheDirectory();
     static QNetworkAccessManager *network();

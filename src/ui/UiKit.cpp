@@ -79,6 +79,14 @@ QString UiKit::cachedImage(const QString &url, int cornerRadius) const
         + QString::fromLatin1(QUrl::toPercentEncoding(url));
 }
 
+QString UiKit::shadedBackdrop(const QString &url, const QColor &surface, bool fromLeft) const
+{
+    if (url.isEmpty())
+        return {};
+    return QStringLiteral("image://net/") + NetworkImageProvider::shadedPrefix(surface, fromLeft)
+        + QString::fromLatin1(QUrl::toPercentEncoding(url));
+}
+
 QString UiKit::qrCode(const QString &text) const
 {
     if (text.isEmpty())

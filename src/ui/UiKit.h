@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,11 @@ public:
     // picture comes cropped to the Image's source size, both sides given,
     // with its corners rounded and transparent.
     Q_INVOKABLE QString cachedImage(const QString &url, int cornerRadius = 0) const;
+    // Address of a header backdrop through the same cache: cropped to the
+    // Image's source size, both sides given, with the header's veil and its
+    // gradients to `surface` (from the bottom, and from the left with
+    // `fromLeft`) painted in.
+    Q_INVOKABLE QString shadedBackdrop(const QString &url, const QColor &surface, bool fromLeft) const;
     // TMDB image address of a path at a size ("w342", ...), empty for none.
     Q_INVOKABLE QString tmdbImage(const QString &path, const QString &size = QStringLiteral("w500")) const;
     static QString tmdbImageUrl(const QString &path, const QString &size);

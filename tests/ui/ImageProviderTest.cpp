@@ -115,6 +115,38 @@ private slots:
         }
     }
 
+    // A header backdrop comes cut to the box with the veil and the
+    // gradients to the surface painted in, as one opaque picture: the top
+    // right only veiled, the bottom the surface itself, the left edge
+    // shaded only in the wide layout.
+    void shadedBackdrop_data()
+    {
+        QTest::addColumn<bool>("fromLeft");
+        QTest::newRow("wide: from the bottom and the left") << true;
+        QTest::newRow("compact: from the bottom only") << false;
+    }
+    void shadedBackdrop()
+    {
+        QFETCH(bool, fromLeft);
+        const QColor surface(0x10, 0x20, 0x30);
+        QString error;
+        const QImage image = load(NetworkImageProvider::shadedPrefix(surface, fromLeft), QSize(300, 300), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(image.size(), QSize(300, 300));
+        QVERIFY(!image.hasAlphaChannel());
+        const auto near = [](QRgb pixel, int r, int g, int b) {
+            return qAbs(qRed(pixel) - r) <= 3 && qAbs(qGreen(pixel) - g) <= 3 && qAbs(qBlue(pixel) - b) <= 3;
+        };
+        // Cut around the centre (green | red | blue from x 150 to 450 of
+        // the picture): blue at the right, green at the left.
+        const QRgb topRight = image.pixel(299, 0), bottom = image.pixel(150, 299), topLeft = image.pixel(0, 0);
+        QVERIFY2(near(topRight, 0, 0, 204), qPrintable(QColor(topRight).name()));
+        QVERIFY2(near(bottom, 0x10, 0x20, 0x30), qPrintable(QColor(bottom).name()));
+        const QColor left = fromLeft ? QColor(qRound(0.9 * 0x10), qRound(0.9 * 0x20 + 0.1 * 204), qRound(0.9 * 0x30))
+                                     : QColor(0, 204, 0);
+        QVERIFY2(near(topLeft, left.red(), left.green(), left.blue()), qPrintable(QColor(topLeft).name()));
+    }
+
     void unreadablePicture()
     {
         const QString saved = m_picture;

@@ -55,49 +55,73 @@ Item {
         tmdbId: header.current.tmdbId !== undefined ? header.current.tmdbId : 0
     }
 
-    Rectangle { anchors.fill: parent; color: "black" }
+    // Shows only while the current layer fades in: a settled layer is
+    // opaque (its picture, or black under the gradients).
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        visible: !layers.currentLayer || layers.currentLayer.opacity < 1
+    }
 
     // One backdrop layer per title; the current one is opaque. A backdrop
     // is a screen-sized picture: only the one shown, the one fading out and
-    // the next one are held.
+    // the next one are held. The veil and the gradients to the surface come
+    // painted into the picture (one opaque picture to draw, not the picture
+    // under three screen-sized translucent layers); without a picture (none,
+    // loading, failed) the layer draws them over black itself.
     Repeater {
+        id: layers
+        readonly property Item currentLayer: count > header.currentIndex ? itemAt(header.currentIndex) : null
         model: header.heroes
         Item {
+            id: layer
             required property int index
             required property var backdrop
             readonly property bool held: opacity > 0
                 || (header.heroes && index === (header.currentIndex + 1) % header.heroes.count)
+            // The picture in screen pixels (the interface scale is at most
+            // the user's setting): the shading is painted at the size shown.
+            readonly property real factor: Math.max(1, Settings.uiScale) * Math.max(1, Screen.devicePixelRatio)
             anchors.fill: parent
             opacity: index === header.currentIndex ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 1000 } }
             Image {
+                id: picture
                 anchors.fill: parent
-                source: parent.held && parent.backdrop ? Ui.cachedImage(parent.backdrop) : ""
-                fillMode: Image.PreserveAspectCrop
+                source: layer.held && layer.backdrop && width > 0 && height > 0
+                        ? Ui.shadedBackdrop(layer.backdrop, Theme.surface, !header.isMobile) : ""
                 asynchronous: true
-                sourceSize.width: Math.ceil(header.width)
+                sourceSize: Qt.size(Math.ceil(width * layer.factor), Math.ceil(height * layer.factor))
+                // A picture asked for anew at another size stays until the
+                // new one is there.
+                property bool shown: false
+                onStatusChanged: if (status !== Image.Loading) shown = status === Image.Ready
+                visible: shown
             }
-        }
-    }
-
-    Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.2) }
-    Rectangle {
-        anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "transparent" }
-            GradientStop { position: 0.4; color: "transparent" }
-            GradientStop { position: 0.85; color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.9) }
-            GradientStop { position: 1.0; color: Theme.surface }
-        }
-    }
-    Rectangle {
-        visible: !header.isMobile
-        anchors.fill: parent
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.9) }
-            GradientStop { position: 0.6; color: "transparent" }
+            Item {
+                anchors.fill: parent
+                visible: !picture.visible
+                Rectangle { anchors.fill: parent; color: "black" }
+                Rectangle {
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        GradientStop { position: 0.0; color: "transparent" }
+                        GradientStop { position: 0.4; color: "transparent" }
+                        GradientStop { position: 0.85; color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.9) }
+                        GradientStop { position: 1.0; color: Theme.surface }
+                    }
+                }
+                Rectangle {
+                    visible: !header.isMobile
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0.0; color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.9) }
+                        GradientStop { position: 0.6; color: "transparent" }
+                    }
+                }
+            }
         }
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Lumovka.Ui
 import Lumovka.Shell
 import Lumovka.Home
@@ -61,7 +62,13 @@ FocusScope {
     function openProfileSwitcher() { Navigation.replace("/profiles") }
     function openInfo() { Navigation.open("/info") }
 
-    Rectangle { anchors.fill: parent; color: "black" }
+    // The window is black beneath: the page needs its own black only while
+    // it slides in or out over another page.
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        visible: home.StackView.status !== StackView.Active
+    }
 
     TabHost {
         id: tabHost

@@ -15,12 +15,14 @@ FocusableItem {
     property string nextTitle
     accessibleName: name
 
-    Rectangle {
+    RoundedBox {
         id: frame
         anchors.fill: parent
         radius: card.radius
         color: Theme.surfaceContainerHigh
-        clip: true
+        // Cuts the large logo at the corner (a clip costs the renderer a
+        // batch of its own: only where there is a logo to cut).
+        clip: card.logo.length > 0
 
         // The logo again, large and faint, cut off at the corner.
         ChannelLogo {
@@ -33,7 +35,7 @@ FocusableItem {
             opacity: 0.05
         }
 
-        Rectangle {
+        RoundedBox {
             id: logoPanel
             width: 90
             height: parent.height

@@ -28,19 +28,24 @@ FocusableItem {
     Component.onCompleted: if (wanted) Qt.callLater(takeFocusIfWanted)
     onActiveFocusChanged: if (activeFocus && guideModel) guideModel.setFocus(rowIndex, cellNumber)
 
-    Rectangle {
+    // The accent tint of the programme on now is its colour at 18 % over
+    // the black beneath the guide, given as the opaque colour that makes.
+    RoundedBox {
         anchors.fill: parent
         radius: cell.radius
-        color: cell.now ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.18) : Theme.surfaceContainerHigh
-        border.width: cell.now ? 1.5 : 0
-        border.color: Theme.primary
+        color: cell.now ? Qt.rgba(Theme.primary.r * 0.18, Theme.primary.g * 0.18, Theme.primary.b * 0.18, 1)
+                        : Theme.surfaceContainerHigh
+        borderWidth: cell.now ? 1.5 : 0
+        borderColor: Theme.primary
     }
     Column {
         x: 10 + cell.textInset
         width: Math.max(0, cell.width - 20 - cell.textInset)
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
-        clip: true
+        // Only a narrow cell needs cutting (the 40-unit progress bar, an
+        // ellipsis wider than the cell); a clip costs a batch of its own.
+        clip: width < 40
         PlainText {
             width: parent.width
             text: cell.cellTitle

@@ -99,7 +99,8 @@ FocusScope {
             rowsView.positionViewAtIndex(gm.focusRow, ListView.Contain)
     }
 
-    Rectangle { anchors.fill: parent; color: "black" }
+    // No background of its own: the window beneath is black (a screen-sized
+    // black layer would cost every frame as much as a picture).
 
     // Header: "KANÁLY" and the half-hour ruler.
     Rectangle {
@@ -183,13 +184,15 @@ FocusScope {
             width: rowsView.width
             height: guide.rowHeight
 
-            // The programmes, clipped to the lane right of the channel column.
+            // The programmes of the lane right of the channel column. Not
+            // clipped: the channel's own cell, opaque and drawn above, hides
+            // what lies left of the lane, and the lane ends at the window's
+            // edge (a clip per row would cost each row batches of its own).
             Item {
                 id: lane
                 x: guide.columnWidth
                 width: guide.laneWidth
                 height: parent.height
-                clip: true
                 Rectangle {
                     anchors.bottom: parent.bottom
                     width: parent.width

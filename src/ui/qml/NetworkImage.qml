@@ -15,7 +15,7 @@ Item {
     readonly property bool failed: hasAddress && (String(url).length === 0 || image.status === Image.Error)
     readonly property bool ready: hasAddress && image.status === Image.Ready
 
-    Rectangle {
+    RoundedBox {
         anchors.fill: parent
         radius: root.radius
         color: Theme.surfaceContainerHighest
