@@ -135,6 +135,7 @@ Q_SIGNALS:
     void fileLoadedChanged();
     void errorOccurred(const QString &message);
     void renderContextReadyChanged(bool ready);
+    void videoSizeChanged();
     void firstFrameShown();
 
 private:

@@ -1,13 +1,16 @@
 #include "VideoSurface.h"
 
 #include "MpvPlayer.h"
+#include "PlaybackTimeline.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QMutex>
 #include <QQuickWindow>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
+#include <QThread>
 #include <cstdlib>
 #include <mpv/client.h>
 #include <mpv/render.h>
@@ -59,22 +62,131 @@ QSizeF fitted(const QSizeF &box, const QSize &video)
 }
 } // namespace
 
+// Renders the engine's frames into memory on a thread of its own the moment
+// the engine has one, so the scene graph's sync step only takes a finished
+// picture (it never waits for the engine, and a frame is not held back
+// until the scene graph's next frame starts). Only the render context's own
+// functions are called on that thread, as libmpv asks.
+class SoftwareFrameRenderer : public QObject
+{
+public:
+    explicit SoftwareFrameRenderer(mpv_render_context *ctx) : m_ctx(ctx)
+    {
+        m_thread.setObjectName(QStringLiteral("video frames"));
+        moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~SoftwareFrameRenderer() override
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // The engine's update callback: the work goes to the renderer's thread.
+    static void updateCallback(void *self)
+    {
+        PlaybackTimeline::mark("engine asked to draw");
+        auto *renderer = static_cast<SoftwareFrameRenderer *>(self);
+        QMetaObject::invokeMethod(renderer, [renderer] { renderer->render(false); }, Qt::QueuedConnection);
+    }
+
+    // The size to render at (pixels), set on the UI thread; a change
+    // renders the current picture again at the new size.
+    void setTarget(const QSize &target)
+    {
+        {
+            QMutexLocker lock(&m_lock);
+            if (target == m_target)
+                return;
+            m_target = target;
+        }
+        QMetaObject::invokeMethod(this, [this] { render(true); }, Qt::QueuedConnection);
+    }
+
+    // The newest picture not yet taken (null when there is none).
+    QImage takeFrame()
+    {
+        QMutexLocker lock(&m_lock);
+        return std::exchange(m_frame, QImage());
+    }
+    // Forgets the picture: none is drawn again until the engine has a new one.
+    void clear()
+    {
+        QMutexLocker lock(&m_lock);
+        m_frame = QImage();
+        m_hasFrame = false;
+    }
+
+private:
+    void render(bool again)
+    {
+        const quint64 flags = mpv_render_context_update(m_ctx);
+        QSize target;
+        {
+            QMutexLocker lock(&m_lock);
+            target = m_target;
+            if (!(flags & MPV_RENDER_UPDATE_FRAME) && !(again && m_hasFrame))
+                return;
+        }
+        if (target.isEmpty())
+            return;
+        QImage frame = alignedFrame(target);
+        int sz[2] = {target.width(), target.height()};
+        size_t stride = size_t(frame.bytesPerLine());
+        // Draw the frame and return, rather than wait until the engine's
+        // clock reaches its display time (the engine paces the frames it
+        // hands out itself).
+        int block = 0;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, sz},
+                                     {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("rgb0")},
+                                     {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                                     {MPV_RENDER_PARAM_SW_POINTER, frame.bits()},
+                                     {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        PlaybackTimeline::mark("first render call");
+        if (mpv_render_context_render(m_ctx, params) < 0)
+            return;
+        PlaybackTimeline::mark("first frame rendered");
+        {
+            QMutexLocker lock(&m_lock);
+            m_frame = std::move(frame);
+            m_hasFrame = true;
+        }
+        QMetaObject::invokeMethod(SurfaceNotifier::instance(), "frame", Qt::QueuedConnection);
+    }
+
+    mpv_render_context *m_ctx;
+    QThread m_thread;
+    QMutex m_lock;
+    QSize m_target;
+    QImage m_frame;
+    bool m_hasFrame = false;
+};
+
 SoftwareVideoSurface::SoftwareVideoSurface(MpvPlayer *player, QQuickItem *parent)
     : QQuickItem(parent), m_player(player), m_core(player->core())
 {
     setFlag(ItemHasContents, true);
+    mpv_render_context *ctx = nullptr;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    const int rc = mpv_render_context_create(&m_ctx, m_core->handle, params);
+    const int rc = mpv_render_context_create(&ctx, m_core->handle, params);
     if (rc < 0)
         throw MpvError(rc, QStringLiteral("Failed to create the software video renderer: %1")
                                .arg(QString::fromUtf8(mpv_error_string(rc))));
-    mpv_render_context_set_update_callback(m_ctx, &SurfaceNotifier::updateCallback, nullptr);
+    // The renderer frees the context after its thread has ended.
+    m_renderer = std::shared_ptr<SoftwareFrameRenderer>(new SoftwareFrameRenderer(ctx), [ctx](SoftwareFrameRenderer *r) {
+        delete r;
+        mpv_render_context_free(ctx);
+    });
+    mpv_render_context_set_update_callback(ctx, &SoftwareFrameRenderer::updateCallback, m_renderer.get());
+    PlaybackTimeline::mark("render context created");
     connect(SurfaceNotifier::instance(), &SurfaceNotifier::frameAvailable, this, &QQuickItem::update);
     connect(player, &MpvPlayer::fileLoadedChanged, this, [this] {
         if (!m_player->fileLoaded())
             clearFrame();
     });
+    connect(player, &MpvPlayer::videoSizeChanged, this, &SoftwareVideoSurface::updateTarget);
     player->setRenderContextReady(true);
 }
 
@@ -82,15 +194,52 @@ SoftwareVideoSurface::~SoftwareVideoSurface()
 {
     if (m_player)
         m_player->setRenderContextReady(false);
-    // The scene graph renders this item only while the UI thread waits in
-    // its sync step, so the context is not in use here.
-    mpv_render_context_free(m_ctx);
+    // The render thread ends, then the context is freed (before the core).
+    m_renderer.reset();
 }
 
 void SoftwareVideoSurface::clearFrame()
 {
+    m_renderer->clear();
     m_clear = true;
     update();
+}
+
+void SoftwareVideoSurface::updateTarget()
+{
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize video = m_player->videoSize();
+    QSize target = (fitted(size(), video) * dpr).toSize();
+    if (!video.isEmpty() && target.width() > video.width())
+        target = video;
+    m_renderer->setTarget(target);
+    update();
+}
+
+void SoftwareVideoSurface::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        updateTarget();
+}
+
+void SoftwareVideoSurface::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    QQuickItem::itemChange(change, data);
+    if (change == ItemDevicePixelRatioHasChanged)
+        updateTarget();
+    if (change != ItemSceneChange)
+        return;
+    disconnect(m_swapConnection);
+    m_presentPending = false;
+    if (!data.window)
+        return;
+    updateTarget();
+    // Runs on the render thread once the window shows what was drawn.
+    m_swapConnection = connect(data.window, &QQuickWindow::frameSwapped, this, [this] {
+        if (m_presentPending.exchange(false))
+            PlaybackTimeline::mark("first frame presented");
+    }, Qt::DirectConnection);
 }
 
 QSGNode *SoftwareVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
@@ -100,52 +249,26 @@ QSGNode *SoftwareVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNode
         root = new QSGSimpleRectNode(boundingRect(), Qt::black);
     root->setRect(boundingRect());
     auto *frameNode = static_cast<FrameNode *>(root->firstChild());
-
-    const quint64 flags = mpv_render_context_update(m_ctx);
     if (m_clear) {
         m_clear = false;
-        m_hasFrame = false;
         delete frameNode;
         frameNode = nullptr;
     }
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    // Read while the UI thread waits for this sync step; never ask the
-    // engine here, its lock can be held for long while a file opens.
-    const QSize video = m_player->videoSize();
-    const QSizeF shown = fitted(size(), video);
-    QSize target = (shown * dpr).toSize();
-    if (!video.isEmpty() && target.width() > video.width())
-        target = video;
-    const bool newFrame = flags & MPV_RENDER_UPDATE_FRAME;
-    const bool resized = m_hasFrame && target != m_lastTarget;
-    if ((newFrame || resized) && !target.isEmpty() && window()) {
-        QImage frame = alignedFrame(target);
-        int sz[2] = {target.width(), target.height()};
-        size_t stride = size_t(frame.bytesPerLine());
-        // This runs while the UI thread waits for the sync step: draw the
-        // frame and return, rather than wait there until the engine's clock
-        // reaches the frame's display time (the engine paces the frames it
-        // hands out itself).
-        int block = 0;
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, sz},
-                                     {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("rgb0")},
-                                     {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                                     {MPV_RENDER_PARAM_SW_POINTER, frame.bits()},
-                                     {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (mpv_render_context_render(m_ctx, params) >= 0) {
-            if (!frameNode) {
-                frameNode = new FrameNode;
-                frameNode->setFiltering(QSGTexture::Linear);
-                root->appendChildNode(frameNode);
-            }
-            frameNode->replaceTexture(window()->createTextureFromImage(frame));
-            m_hasFrame = true;
-            m_lastTarget = target;
-            ++m_framesRendered;
+    // Read while the UI thread waits for this sync step.
+    const QImage frame = m_renderer->takeFrame();
+    if (!frame.isNull() && window()) {
+        if (!frameNode) {
+            frameNode = new FrameNode;
+            frameNode->setFiltering(QSGTexture::Linear);
+            root->appendChildNode(frameNode);
         }
+        frameNode->replaceTexture(window()->createTextureFromImage(frame));
+        m_presentPending = true;
+        ++m_framesRendered;
     }
     if (frameNode) {
+        const QSizeF shown = fitted(size(), m_player->videoSize().isEmpty() ? frameNode->texture()->textureSize()
+                                                                          : m_player->videoSize());
         const QRectF r((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(), shown.height());
         frameNode->setRect(r);
     }
@@ -184,6 +307,7 @@ public:
                                          {MPV_RENDER_PARAM_INVALID, nullptr}};
             if (mpv_render_context_create(&m_ctx, m_core->handle, params) >= 0) {
                 mpv_render_context_set_update_callback(m_ctx, &SurfaceNotifier::updateCallback, nullptr);
+                PlaybackTimeline::mark("render context created");
                 QMetaObject::invokeMethod(SurfaceNotifier::instance(), "renderContext", Qt::QueuedConnection,
                                           Q_ARG(bool, true));
             } else {
