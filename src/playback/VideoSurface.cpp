@@ -31,18 +31,6 @@ void SurfaceNotifier::updateCallback(void *)
 // ---------------------------------------------------------------------------
 
 namespace {
-class FrameNode : public QSGSimpleTextureNode
-{
-public:
-    ~FrameNode() override { delete texture(); }
-    void replaceTexture(QSGTexture *t)
-    {
-        QSGTexture *old = texture();
-        setTexture(t);
-        delete old;
-    }
-};
-
 QImage alignedFrame(const QSize &size)
 {
     const qsizetype stride = (qsizetype(size.width()) * 4 + 63) / 64 * 64;
@@ -50,6 +38,9 @@ QImage alignedFrame(const QSize &size)
     return QImage(static_cast<uchar *>(data), size.width(), size.height(), stride, QImage::Format_RGBX8888,
                   [](void *p) { std::free(p); }, data);
 }
+
+// The most a picture is drawn at before the video's size is known.
+constexpr QSize kUnknownSizeTarget(640, 360);
 
 // The largest size with the video's aspect that fits both the item and the
 // video itself (the scene graph scales up; mpv only scales down).
@@ -109,6 +100,10 @@ public:
         QMutexLocker lock(&m_lock);
         return std::exchange(m_frame, QImage());
     }
+    // Pictures put on screen, and whether one waits for the window to show it.
+    std::atomic<quint64> shown{0};
+    std::atomic_bool presentPending{false};
+
     // Forgets the picture: none is drawn again until the engine has a new one.
     void clear()
     {
@@ -163,6 +158,69 @@ private:
     bool m_hasFrame = false;
 };
 
+// The picture in the scene graph. It takes the newest rendered frame at the
+// start of every frame the scene graph draws (on its render thread), so a
+// frame that is ready while the window is drawing anyway (a page
+// transition, an animation) needs no trip through the UI thread and its
+// sync step.
+class LiveFrameNode : public QSGSimpleTextureNode
+{
+public:
+    LiveFrameNode(QQuickWindow *window, std::shared_ptr<SoftwareFrameRenderer> renderer)
+        : m_window(window), m_renderer(std::move(renderer))
+    {
+        setFlag(UsePreprocess);
+        setFiltering(QSGTexture::Linear);
+        QImage none(1, 1, QImage::Format_RGBX8888);
+        none.fill(Qt::black);
+        setTexture(m_window->createTextureFromImage(none));
+        setRect(QRectF());
+    }
+    ~LiveFrameNode() override { delete texture(); }
+
+    // Set in the sync step: the item's box and the video's display size.
+    void setBox(const QSizeF &box, const QSize &video)
+    {
+        m_box = box;
+        m_video = video;
+        if (m_hasFrame)
+            place();
+    }
+    void clear()
+    {
+        m_hasFrame = false;
+        setRect(QRectF());
+    }
+
+    void preprocess() override
+    {
+        const QImage frame = m_renderer->takeFrame();
+        if (frame.isNull())
+            return;
+        QSGTexture *old = texture();
+        setTexture(m_window->createTextureFromImage(frame));
+        delete old;
+        m_hasFrame = true;
+        place();
+        m_renderer->presentPending = true;
+        ++m_renderer->shown;
+    }
+
+private:
+    void place()
+    {
+        const QSizeF shown = fitted(m_box, m_video.isEmpty() ? texture()->textureSize() : m_video);
+        setRect(QRectF((m_box.width() - shown.width()) / 2, (m_box.height() - shown.height()) / 2, shown.width(),
+                       shown.height()));
+    }
+
+    QQuickWindow *m_window;
+    std::shared_ptr<SoftwareFrameRenderer> m_renderer;
+    QSizeF m_box;
+    QSize m_video;
+    bool m_hasFrame = false;
+};
+
 SoftwareVideoSurface::SoftwareVideoSurface(MpvPlayer *player, QQuickItem *parent)
     : QQuickItem(parent), m_player(player), m_core(player->core())
 {
@@ -174,11 +232,14 @@ SoftwareVideoSurface::SoftwareVideoSurface(MpvPlayer *player, QQuickItem *parent
     if (rc < 0)
         throw MpvError(rc, QStringLiteral("Failed to create the software video renderer: %1")
                                .arg(QString::fromUtf8(mpv_error_string(rc))));
-    // The renderer frees the context after its thread has ended.
-    m_renderer = std::shared_ptr<SoftwareFrameRenderer>(new SoftwareFrameRenderer(ctx), [ctx](SoftwareFrameRenderer *r) {
-        delete r;
-        mpv_render_context_free(ctx);
-    });
+    // The renderer is shared with the picture's scene graph node, which may
+    // outlive this item; the last one frees the context after the
+    // renderer's thread has ended, and keeps the core until then.
+    m_renderer = std::shared_ptr<SoftwareFrameRenderer>(new SoftwareFrameRenderer(ctx),
+                                                        [ctx, core = m_core](SoftwareFrameRenderer *r) {
+                                                            delete r;
+                                                            mpv_render_context_free(ctx);
+                                                        });
     mpv_render_context_set_update_callback(ctx, &SoftwareFrameRenderer::updateCallback, m_renderer.get());
     PlaybackTimeline::mark("render context created");
     connect(SurfaceNotifier::instance(), &SurfaceNotifier::frameAvailable, this, &QQuickItem::update);
@@ -194,8 +255,12 @@ SoftwareVideoSurface::~SoftwareVideoSurface()
 {
     if (m_player)
         m_player->setRenderContextReady(false);
-    // The render thread ends, then the context is freed (before the core).
     m_renderer.reset();
+}
+
+quint64 SoftwareVideoSurface::framesRendered() const
+{
+    return m_renderer->shown.load();
 }
 
 void SoftwareVideoSurface::clearFrame()
@@ -212,6 +277,12 @@ void SoftwareVideoSurface::updateTarget()
     QSize target = (fitted(size(), video) * dpr).toSize();
     if (!video.isEmpty() && target.width() > video.width())
         target = video;
+    // The engine may have a frame before its size reaches this thread: that
+    // first picture is drawn small (the engine fits the video into it) and
+    // drawn again at the right size a moment later, rather than costing a
+    // full-window software scale while the player opens.
+    if (video.isEmpty() && (target.width() > kUnknownSizeTarget.width() || target.height() > kUnknownSizeTarget.height()))
+        target = target.scaled(kUnknownSizeTarget, Qt::KeepAspectRatio);
     m_renderer->setTarget(target);
     update();
 }
@@ -231,13 +302,13 @@ void SoftwareVideoSurface::itemChange(ItemChange change, const ItemChangeData &d
     if (change != ItemSceneChange)
         return;
     disconnect(m_swapConnection);
-    m_presentPending = false;
+    m_renderer->presentPending = false;
     if (!data.window)
         return;
     updateTarget();
     // Runs on the render thread once the window shows what was drawn.
-    m_swapConnection = connect(data.window, &QQuickWindow::frameSwapped, this, [this] {
-        if (m_presentPending.exchange(false))
+    m_swapConnection = connect(data.window, &QQuickWindow::frameSwapped, this, [renderer = m_renderer] {
+        if (renderer->presentPending.exchange(false))
             PlaybackTimeline::mark("first frame presented");
     }, Qt::DirectConnection);
 }
@@ -245,33 +316,20 @@ void SoftwareVideoSurface::itemChange(ItemChange change, const ItemChangeData &d
 QSGNode *SoftwareVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     auto *root = static_cast<QSGSimpleRectNode *>(oldNode);
-    if (!root)
+    if (!root) {
+        if (!window())
+            return nullptr;
         root = new QSGSimpleRectNode(boundingRect(), Qt::black);
+        root->appendChildNode(new LiveFrameNode(window(), m_renderer));
+    }
     root->setRect(boundingRect());
-    auto *frameNode = static_cast<FrameNode *>(root->firstChild());
+    auto *frameNode = static_cast<LiveFrameNode *>(root->firstChild());
     if (m_clear) {
         m_clear = false;
-        delete frameNode;
-        frameNode = nullptr;
+        frameNode->clear();
     }
     // Read while the UI thread waits for this sync step.
-    const QImage frame = m_renderer->takeFrame();
-    if (!frame.isNull() && window()) {
-        if (!frameNode) {
-            frameNode = new FrameNode;
-            frameNode->setFiltering(QSGTexture::Linear);
-            root->appendChildNode(frameNode);
-        }
-        frameNode->replaceTexture(window()->createTextureFromImage(frame));
-        m_presentPending = true;
-        ++m_framesRendered;
-    }
-    if (frameNode) {
-        const QSizeF shown = fitted(size(), m_player->videoSize().isEmpty() ? frameNode->texture()->textureSize()
-                                                                          : m_player->videoSize());
-        const QRectF r((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(), shown.height());
-        frameNode->setRect(r);
-    }
+    frameNode->setBox(size(), m_player->videoSize());
     return root;
 }
 

@@ -43,7 +43,7 @@ public:
     // Drops the last picture (after the file was unloaded).
     Q_INVOKABLE void clearFrame();
     // Frames put on screen so far (read from any thread).
-    quint64 framesRendered() const { return m_framesRendered.load(); }
+    quint64 framesRendered() const;
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
@@ -57,9 +57,7 @@ private:
     std::shared_ptr<MpvCore> m_core;
     std::shared_ptr<SoftwareFrameRenderer> m_renderer;
     QMetaObject::Connection m_swapConnection;
-    std::atomic_bool m_presentPending{false};
     bool m_clear = false;
-    std::atomic<quint64> m_framesRendered{0};
 };
 
 // The video surface drawn with libmpv's OpenGL renderer into a framebuffer
