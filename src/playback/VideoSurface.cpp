@@ -67,7 +67,10 @@ public:
         moveToThread(&m_thread);
         m_thread.start();
     }
-    ~SoftwareFrameRenderer() override
+    ~SoftwareFrameRenderer() override { stop(); }
+
+    // Ends the renderer's thread (renders queued for it are dropped).
+    void stop()
     {
         m_thread.quit();
         m_thread.wait();
@@ -233,12 +236,14 @@ SoftwareVideoSurface::SoftwareVideoSurface(MpvPlayer *player, QQuickItem *parent
         throw MpvError(rc, QStringLiteral("Failed to create the software video renderer: %1")
                                .arg(QString::fromUtf8(mpv_error_string(rc))));
     // The renderer is shared with the picture's scene graph node, which may
-    // outlive this item; the last one frees the context after the
-    // renderer's thread has ended, and keeps the core until then.
+    // outlive this item. The last owner ends the renderer's thread, frees the
+    // context (no update callback comes after that) and only then the
+    // renderer the callback points at; the core is kept until then.
     m_renderer = std::shared_ptr<SoftwareFrameRenderer>(new SoftwareFrameRenderer(ctx),
                                                         [ctx, core = m_core](SoftwareFrameRenderer *r) {
-                                                            delete r;
+                                                            r->stop();
                                                             mpv_render_context_free(ctx);
+                                                            delete r;
                                                         });
     mpv_render_context_set_update_callback(ctx, &SoftwareFrameRenderer::updateCallback, m_renderer.get());
     PlaybackTimeline::mark("render context created");
