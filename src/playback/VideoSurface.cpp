@@ -161,25 +161,21 @@ private:
     bool m_hasFrame = false;
 };
 
-// The picture in the scene graph. It takes the newest rendered frame at the
-// start of every frame the scene graph draws (on its render thread), so a
-// frame that is ready while the window is drawing anyway (a page
-// transition, an animation) needs no trip through the UI thread and its
+// The picture in the scene graph: the newest rendered frame, taken in the
 // sync step.
-class LiveFrameNode : public QSGSimpleTextureNode
+class FrameNode : public QSGSimpleTextureNode
 {
 public:
-    LiveFrameNode(QQuickWindow *window, std::shared_ptr<SoftwareFrameRenderer> renderer)
+    FrameNode(QQuickWindow *window, std::shared_ptr<SoftwareFrameRenderer> renderer)
         : m_window(window), m_renderer(std::move(renderer))
     {
-        setFlag(UsePreprocess);
         setFiltering(QSGTexture::Linear);
         QImage none(1, 1, QImage::Format_RGBX8888);
         none.fill(Qt::black);
         setTexture(m_window->createTextureFromImage(none));
         setRect(QRectF());
     }
-    ~LiveFrameNode() override { delete texture(); }
+    ~FrameNode() override { delete texture(); }
 
     // Set in the sync step: the item's box and the video's display size.
     void setBox(const QSizeF &box, const QSize &video)
@@ -195,7 +191,8 @@ public:
         setRect(QRectF());
     }
 
-    void preprocess() override
+    // Shows the newest rendered frame, if there is a new one.
+    void takeNewest()
     {
         const QImage frame = m_renderer->takeFrame();
         if (frame.isNull())
@@ -325,16 +322,17 @@ QSGNode *SoftwareVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNode
         if (!window())
             return nullptr;
         root = new QSGSimpleRectNode(boundingRect(), Qt::black);
-        root->appendChildNode(new LiveFrameNode(window(), m_renderer));
+        root->appendChildNode(new FrameNode(window(), m_renderer));
     }
     root->setRect(boundingRect());
-    auto *frameNode = static_cast<LiveFrameNode *>(root->firstChild());
+    auto *frameNode = static_cast<FrameNode *>(root->firstChild());
     if (m_clear) {
         m_clear = false;
         frameNode->clear();
     }
     // Read while the UI thread waits for this sync step.
     frameNode->setBox(size(), m_player->videoSize());
+    frameNode->takeNewest();
     return root;
 }
 
