@@ -445,6 +445,7 @@ QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
             throw MpvError(MPV_ERROR_UNINITIALIZED, QStringLiteral("The video surface is not ready"));
     }
     m_pendingSeek.reset();
+    Q_EMIT fileRequested();
     // Choices made for the previous title would carry over to this one: a new
     // title starts playing, with the engine's own audio choice and no subtitles.
     // The engine handles requests in the order they come, so the four go out

@@ -136,6 +136,9 @@ Q_SIGNALS:
     void errorOccurred(const QString &message);
     void renderContextReadyChanged(bool ready);
     void videoSizeChanged();
+    // A new file is about to be loaded (pictures drawn before belong to the
+    // previous one).
+    void fileRequested();
     void firstFrameShown();
 
 private:

@@ -118,7 +118,16 @@ public:
 private:
     void render(bool again)
     {
-        const quint64 flags = mpv_render_context_update(m_ctx);
+        quint64 flags = mpv_render_context_update(m_ctx);
+        if ((flags & MPV_RENDER_UPDATE_FRAME) && !again) {
+            // After a file is stopped the engine still asks for a redraw with
+            // no picture: drawing it would put an empty frame on the next
+            // opening's page before its first real one.
+            mpv_render_frame_info info{};
+            if (mpv_render_context_get_info(m_ctx, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) >= 0
+                && !(info.flags & MPV_RENDER_FRAME_INFO_PRESENT))
+                flags &= ~quint64(MPV_RENDER_UPDATE_FRAME);
+        }
         QSize target;
         {
             QMutexLocker lock(&m_lock);
@@ -250,6 +259,9 @@ SoftwareVideoSurface::SoftwareVideoSurface(MpvPlayer *player, QQuickItem *parent
             clearFrame();
     });
     connect(player, &MpvPlayer::videoSizeChanged, this, &SoftwareVideoSurface::updateTarget);
+    // A picture of the previous file not yet shown (the engine may draw one
+    // more after it stopped) must not open the next one.
+    connect(player, &MpvPlayer::fileRequested, this, [this] { m_renderer->clear(); });
     player->setRenderContextReady(true);
 }
 
