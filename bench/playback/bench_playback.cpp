@@ -11,10 +11,14 @@
 #include "SettingsService.h"
 #include "TestMedia.h"
 #include "UiEngine.h"
+#include "PlaybackTimeline.h"
 #include "VideoSurface.h"
 
 #include <QCoro/QCoroTask>
+#include <QBackingStore>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlComponent>
@@ -24,7 +28,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mpv/render.h>
 
 namespace {
 // The bench plays files of this computer.
@@ -46,23 +52,41 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
+// Runs the event loop (sleeping between events, so the engine's and the
+// scene graph's threads keep the cores) until done() or the timeout.
 void waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start(1);
+    loop.exec();
+}
+
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 struct StartFigures
 {
     double firstFrameMs = -1;
     double longestStallMs = 0;
-    double creationMs = 0; // building the screen's QML objects
+    double creationMs = 0; // pushing the page: building its QML objects
+    QList<QPair<QString, double>> steps; // the player's own stamps, ms since the push
 };
 
-// The engine alone (no video, no audio): when mpv has the first frame decoded.
-double engineOnlyFirstFrame(const QString &url)
+// The engine decoding alone (no video output, no audio): when mpv has the
+// first frame decoded. Shown for comparison with earlier runs.
+double engineDecodeOnly(const QString &url, bool localFile)
 {
     MpvOptions options;
     options.videoOutput = QStringLiteral("null");
@@ -73,12 +97,100 @@ double engineOnlyFirstFrame(const QString &url)
     QObject::connect(&player, &MpvPlayer::firstFrameShown, [&] { shown = true; });
     QElapsedTimer t;
     t.start();
-    QCoro::waitFor(player.open(url));
+    QCoro::waitFor(player.open(url, localFile));
     waitUntil([&] { return shown; }, 10000);
     return shown ? double(t.nsecsElapsed()) / 1e6 : -1;
 }
 
-StartFigures openScreen(QQuickView &view, const QString &url)
+// The engine alone to its first frame on screen: the same engine and
+// software renderer the player uses, driven directly, the frame put into a
+// plain window (no Qt Quick, no page) and flushed to the X server. No audio
+// output. The same end point as the player's figure.
+struct EngineWindow
+{
+    QWindow window;
+    QBackingStore store{&window};
+};
+
+double engineFirstFramePresented(const QString &url, bool localFile, EngineWindow &out)
+{
+    MpvOptions options;
+    options.extra = {{"ao", "null"}};
+    MpvPlayer player(options);
+    mpv_render_context *ctx = nullptr;
+    mpv_render_param create[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (mpv_render_context_create(&ctx, player.handle(), create) < 0)
+        return -1;
+    static std::atomic_bool wake;
+    wake = false;
+    mpv_render_context_set_update_callback(ctx, [](void *) { wake = true; }, nullptr);
+    player.setRenderContextReady(true);
+
+    QElapsedTimer t;
+    t.start();
+    QCoro::Task<void> opening = player.open(url, localFile);
+    double presented = -1;
+    waitUntil([&] {
+        if (!wake.exchange(false) || !(mpv_render_context_update(ctx) & MPV_RENDER_UPDATE_FRAME))
+            return false;
+        const QSize box = out.window.size();
+        const QSize video = player.videoSize();
+        const QSize target = video.isEmpty() ? box : video.scaled(box, Qt::KeepAspectRatio).boundedTo(video);
+        QImage frame(target, QImage::Format_RGBX8888);
+        int size[2] = {target.width(), target.height()};
+        size_t stride = size_t(frame.bytesPerLine());
+        int block = 0;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                                     {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("rgb0")},
+                                     {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                                     {MPV_RENDER_PARAM_SW_POINTER, frame.bits()},
+                                     {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        if (mpv_render_context_render(ctx, params) < 0)
+            return false;
+        const QRect all(QPoint(), box);
+        out.store.resize(box);
+        out.store.beginPaint(all);
+        {
+            QPainter painter(out.store.paintDevice());
+            painter.fillRect(all, Qt::black);
+            const QSize shown = target.scaled(box, Qt::KeepAspectRatio);
+            painter.drawImage(QRect(QPoint((box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2), shown),
+                              frame);
+        }
+        out.store.endPaint();
+        out.store.flush(all);
+        presented = double(t.nsecsElapsed()) / 1e6;
+        return true;
+    }, 10000);
+    QCoro::waitFor(std::move(opening));
+    mpv_render_context_free(ctx);
+    return presented;
+}
+
+// The player as the user opens it: the page pushed onto a page stack with
+// the shell's page transition, over the page that opened it.
+const char *const kStack = R"(
+import QtQuick
+import QtQuick.Controls
+StackView {
+    anchors.fill: parent
+    initialItem: Rectangle { color: "#1c1b1f" }
+    readonly property var easeInOut: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
+    pushEnter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 400; easing.type: Easing.BezierSpline; easing.bezierCurve: easeInOut }
+        NumberAnimation { property: "scale"; from: 0.92; to: 1; duration: 400; easing.type: Easing.BezierSpline; easing.bezierCurve: easeInOut }
+    }
+    pushExit: Transition { PauseAnimation { duration: 400 } }
+    function openPlayer(request) {
+        return push("qrc:/qt/qml/Lumovka/Playback/qml/PlayerScreen.qml", { request: request })
+    }
+    function closePlayer() { pop(null, StackView.Immediate) }
+}
+)";
+
+StartFigures openScreen(QQuickView &view, QQuickItem *stack, const PlaybackRequest &request)
 {
     StartFigures f;
     auto *surface = qobject_cast<SoftwareVideoSurface *>(PlayerManager::instance().isInitialized()
@@ -101,9 +213,6 @@ StartFigures openScreen(QQuickView &view, const QString &url)
         lastTick = now;
     });
 
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport Lumovka.Playback\nPlayerScreen { anchors.fill: parent }\n",
-                      QUrl("qrc:/bench/screen.qml"));
     auto conn = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
         auto *s = qobject_cast<SoftwareVideoSurface *>(PlayerManager::instance().isInitialized()
                                                            ? PlayerManager::instance().controller()
@@ -112,19 +221,22 @@ StartFigures openScreen(QQuickView &view, const QString &url)
             firstFrameNs = t.nsecsElapsed();
     }, Qt::DirectConnection);
 
+    const qint64 pushedAt = monotonicNs();
     t.start();
     tick.start();
     probe.start();
-    std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{"request", QVariant::fromValue(localFile(url, "Bench"))}})));
-    screen->setParentItem(view.contentItem());
+    QVariant page;
+    QMetaObject::invokeMethod(stack, "openPlayer", Q_RETURN_ARG(QVariant, page),
+                              Q_ARG(QVariant, QVariant::fromValue(request)));
     f.creationMs = double(t.nsecsElapsed()) / 1e6;
     waitUntil([&] { return firstFrameNs.load() >= 0; }, 15000);
     probe.stop();
     QObject::disconnect(conn);
     f.firstFrameMs = double(firstFrameNs.load()) / 1e6;
     f.longestStallMs = double(longest) / 1e6;
-    screen.reset();
+    for (const auto &[step, ns] : PlaybackTimeline::marks())
+        f.steps.append({step, double(ns - pushedAt) / 1e6});
+    QMetaObject::invokeMethod(stack, "closePlayer");
     MpvPlayer *p = PlayerManager::instance().player();
     waitUntil([&] { return !p->fileLoaded(); }, 5000);
     return f;
@@ -154,7 +266,13 @@ int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The engine's and the app's own lines would bury the figures; QML
+    // errors (a page that cannot be made) are shown.
+    static const bool all = qEnvironmentVariableIsSet("BENCH_PLAYBACK_LOG");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (all || (type != QtDebugMsg && type != QtInfoMsg && (text.startsWith("qrc:") || text.startsWith("data:"))))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
@@ -174,37 +292,70 @@ int main(int argc, char **argv)
     QCoro::waitFor(SettingsService::instance().init());
     QQuickView view;
     lumovka::ui::prepareEngine(*view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl(QStringLiteral("data:text/plain,") + QString::fromUtf8(QUrl::toPercentEncoding(kStack))));
+    QQuickItem *stack = view.rootObject();
+    if (!stack) {
+        std::fprintf(stderr, "the page stack could not be made\n");
+        return 1;
+    }
     view.resize(960, 540);
     view.show();
     waitUntil([&] { return view.isExposed(); }, 5000);
+    EngineWindow engineWindow;
+    engineWindow.window.resize(960, 540);
+    engineWindow.window.show();
+    waitUntil([&] { return engineWindow.window.isExposed(); }, 5000);
 
     const int runs = 7;
-    std::printf("Playback start (median of %d runs; first run, which makes the engine, reported apart)\n", runs);
+    std::printf("Playback start (median of %d runs; the first opening, which makes the engine, reported apart)\n", runs);
     for (const auto &[label, url] : {std::pair{QStringLiteral("local file"), local}, std::pair{QStringLiteral("HTTP (sandbox)"), http}}) {
         if (url.isEmpty()) {
             std::printf("  %-15s skipped (no sandbox)\n", qPrintable(label));
             continue;
         }
-        QList<double> reference, screen, stalls, creation;
+        const bool isLocal = label == QLatin1String("local file");
+        PlaybackRequest request;
+        request.url = url;
+        request.title = QStringLiteral("Bench");
+        request.localFile = isLocal;
+        QList<double> reference, decodeOnly, screen, stalls, creation;
+        QStringList stepOrder;
+        QHash<QString, QList<double>> steps;
         double first = -1;
+        // The first opening makes the engine: reported apart, not counted.
+        if (isLocal)
+            first = openScreen(view, stack, request).firstFrameMs;
         for (int i = 0; i < runs; ++i) {
-            reference.append(engineOnlyFirstFrame(url));
-            const StartFigures f = openScreen(view, url);
-            if (first < 0 && label == QLatin1String("local file"))
-                first = f.firstFrameMs;
+            decodeOnly.append(engineDecodeOnly(url, isLocal));
+            reference.append(engineFirstFramePresented(url, isLocal, engineWindow));
+            const StartFigures f = openScreen(view, stack, request);
             screen.append(f.firstFrameMs);
             stalls.append(f.longestStallMs);
             creation.append(f.creationMs);
+            for (const auto &[step, ms] : f.steps) {
+                if (!stepOrder.contains(step))
+                    stepOrder.append(step);
+                steps[step].append(ms);
+            }
         }
-        std::printf("  %-15s screen open -> first frame %7.1f ms | engine alone %7.1f ms | ratio %.2f\n",
+        std::printf("  %-15s screen open -> first frame %7.1f ms | engine alone to its first frame shown %7.1f ms | ratio %.2f\n",
                     qPrintable(label), median(screen), median(reference), median(screen) / median(reference));
-        std::printf("  %-15s UI thread longest stall: median %.1f ms, worst %.1f ms (of which building the screen's QML: median %.1f ms)\n", "",
+        std::printf("  %-15s engine decoding alone (no output) %.1f ms\n", "", median(decodeOnly));
+        std::printf("  %-15s UI thread longest stall: median %.1f ms, worst %.1f ms (pushing the page: median %.1f ms)\n", "",
                     median(stalls), *std::max_element(stalls.begin(), stalls.end()), median(creation));
         if (first >= 0)
             std::printf("  %-15s first run (engine creation included): %.1f ms\n", "", first);
+        std::printf("  %-15s the player's steps, ms after the push (median):\n", "");
+        std::sort(stepOrder.begin(), stepOrder.end(), [&](const QString &a, const QString &b) {
+            return median(steps[a]) < median(steps[b]);
+        });
+        for (const QString &step : std::as_const(stepOrder))
+            std::printf("  %-15s   %7.1f  %s\n", "", median(steps[step]), qPrintable(step));
         const QString name = QStringLiteral("player open to first frame, ") + label;
-        std::printf("FIGURE\t%s\t%.1f\tms\tthe engine alone, same clip\t%.1f\t<= 1.3x\t%s\n", qPrintable(name),
-                    median(screen), median(reference), median(screen) <= 1.3 * median(reference) ? "ok" : "ABOVE");
+        std::printf("FIGURE\t%s\t%.1f\tms\tthe engine alone to its first frame shown, same clip\t%.1f\t<= 1.3x\t%s\n",
+                    qPrintable(name), median(screen), median(reference),
+                    median(screen) <= 1.3 * median(reference) ? "ok" : "ABOVE");
     }
 
     // 30 s of 720p in a 1280x720 window.

@@ -105,5 +105,6 @@ MPV_FORWARD(int, mpv_render_context_create, (mpv_render_context * *res, mpv_hand
 MPV_FORWARD(void, mpv_render_context_set_update_callback,
             (mpv_render_context * ctx, mpv_render_update_fn callback, void *callback_ctx), (ctx, callback, callback_ctx))
 MPV_FORWARD(uint64_t, mpv_render_context_update, (mpv_render_context * ctx), (ctx))
+MPV_FORWARD(int, mpv_render_context_get_info, (mpv_render_context * ctx, mpv_render_param param), (ctx, param))
 MPV_FORWARD(int, mpv_render_context_render, (mpv_render_context * ctx, mpv_render_param *params), (ctx, params))
 MPV_FORWARD(void, mpv_render_context_free, (mpv_render_context * ctx), (ctx))

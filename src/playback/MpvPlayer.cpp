@@ -4,6 +4,7 @@
 #include "Http.h"
 #include "NetworkFailure.h"
 #include "MpvNode.h"
+#include "PlaybackTimeline.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -191,6 +192,7 @@ void MpvPlayer::handleEvent(const mpv_event *event)
         setBuffering(true);
         break;
     case MPV_EVENT_FILE_LOADED:
+        PlaybackTimeline::mark("file loaded");
         m_loading = false;
         m_fileLoaded = true;
         Q_EMIT fileLoadedChanged();
@@ -203,7 +205,14 @@ void MpvPlayer::handleEvent(const mpv_event *event)
             });
         }
         break;
+    case MPV_EVENT_AUDIO_RECONFIG:
+        PlaybackTimeline::mark("audio reconfigured");
+        break;
+    case MPV_EVENT_VIDEO_RECONFIG:
+        PlaybackTimeline::mark("video reconfigured");
+        break;
     case MPV_EVENT_PLAYBACK_RESTART:
+        PlaybackTimeline::mark("playback started");
         if (m_loading || m_buffering) {
             m_loading = false;
             setBuffering(m_pausedForCache);
@@ -286,10 +295,13 @@ void MpvPlayer::handleProperty(const QString &name, const QVariant &value)
         }
     } else if (name == QLatin1String("track-list")) {
         rebuildTracks(value.toList());
-    } else if (name == QLatin1String("dwidth")) {
-        m_videoSize.setWidth(value.isValid() ? value.toInt() : 0);
-    } else if (name == QLatin1String("dheight")) {
-        m_videoSize.setHeight(value.isValid() ? value.toInt() : 0);
+    } else if (name == QLatin1String("dwidth") || name == QLatin1String("dheight")) {
+        const int v = value.isValid() ? value.toInt() : 0;
+        const QSize size = name == QLatin1String("dwidth") ? QSize(v, m_videoSize.height()) : QSize(m_videoSize.width(), v);
+        if (size != m_videoSize) {
+            m_videoSize = size;
+            Q_EMIT videoSizeChanged();
+        }
     } else if (name == QLatin1String("sub-text")) {
         const QString text = value.toString();
         if (text != m_subtitleText) {
@@ -433,11 +445,13 @@ QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
             throw MpvError(MPV_ERROR_UNINITIALIZED, QStringLiteral("The video surface is not ready"));
     }
     m_pendingSeek.reset();
+    Q_EMIT fileRequested();
     // Choices made for the previous title would carry over to this one: a new
     // title starts playing, with the engine's own audio choice and no subtitles.
     // The engine handles requests in the order they come, so the four go out
     // together; the file is loaded once all are answered (the protocols it
     // may use among them).
+    PlaybackTimeline::mark("file options sent");
     QVariantMap lavfOptions;
     lavfOptions.insert(QStringLiteral("protocol_whitelist"), protocolWhitelist(allowLocalFiles));
     QCoro::Task<void> pausing = setProperty(QStringLiteral("pause"), false);
@@ -459,6 +473,7 @@ QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
     if (failure)
         std::rethrow_exception(failure);
     const QVariantList args{QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace")};
+    PlaybackTimeline::mark("loadfile sent");
     co_await command(args);
 }
 

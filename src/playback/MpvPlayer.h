@@ -135,6 +135,10 @@ Q_SIGNALS:
     void fileLoadedChanged();
     void errorOccurred(const QString &message);
     void renderContextReadyChanged(bool ready);
+    void videoSizeChanged();
+    // A new file is about to be loaded (pictures drawn before belong to the
+    // previous one).
+    void fileRequested();
     void firstFrameShown();
 
 private:

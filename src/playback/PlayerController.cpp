@@ -5,6 +5,7 @@
 #include "Http.h"
 #include "MpvPlayer.h"
 #include "PlayerManager.h"
+#include "PlaybackTimeline.h"
 #include "PlayerProgressTracker.h"
 #include "SettingsService.h"
 #include "Tasks.h"
@@ -35,6 +36,7 @@ void PlayerController::setPointerHideInterval(int ms)
 
 PlayerController::PlayerController(QObject *parent) : QObject(parent), m_volume(g_volume)
 {
+    PlaybackTimeline::begin();
     connect(&m_zapper, &ChannelZapper::currentIndexChanged, this, &PlayerController::currentChanged);
     m_pointerTimer.setSingleShot(true);
     connect(&m_pointerTimer, &QTimer::timeout, this, &PlayerController::onPointerTimer);
@@ -100,6 +102,7 @@ void PlayerController::start()
     if (m_started)
         return;
     m_started = true;
+    PlaybackTimeline::mark("page created");
     m_currentUrl = m_request.url;
     m_currentTitle = m_request.title;
     m_currentLogo = m_request.logoUrl;
@@ -146,9 +149,11 @@ QCoro::Task<void> PlayerController::startPlayer()
         co_await manager.ensureInitialized();
         if (!self || m_closed)
             co_return;
+        PlaybackTimeline::mark("engine ready");
         co_await manager.updateSettings();
         if (!self || m_closed)
             co_return;
+        PlaybackTimeline::mark("settings applied");
         MpvPlayer *player = manager.player();
         manager.controller();
         m_engineReady = true;

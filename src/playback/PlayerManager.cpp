@@ -127,9 +127,15 @@ QCoro::Task<void> PlayerManager::updateSettings()
         {QStringLiteral("audio-spdif"), s.audioPassthroughMpvValue()},
         {QStringLiteral("tone-mapping"), s.hdrToneMapping()},
     };
+    // The engine keeps them from one title to the next: unchanged values are
+    // not sent again (a new opening needs no round trip to the engine).
+    if (properties == m_appliedSettings)
+        co_return;
+    m_appliedSettings.clear();
     try {
         for (const auto &[name, value] : properties)
             co_await m_player->setProperty(name, value);
+        m_appliedSettings = properties;
     } catch (const std::exception &e) {
         qInfo().noquote() << "[PlayerManager] Error updating settings:" << e.what();
     }
@@ -151,5 +157,6 @@ void PlayerManager::shutdown()
         delete m_surface.data();
     }
     m_player.reset();
+    m_appliedSettings.clear();
     m_initialized = false;
 }

@@ -27,7 +27,8 @@ public:
     QQuickItem *controller() const;
 
     // Applies the playback settings as engine properties, in order; the
-    // first failure is logged and ends the call.
+    // first failure is logged and ends the call. Settings already applied to
+    // this engine are not sent again.
     QCoro::Task<void> updateSettings();
     // Stops playback and unloads the file; the engine stays alive.
     QCoro::Task<void> stop();
@@ -60,5 +61,6 @@ private:
     bool m_hardwareSurface = false;
     bool m_creating = false;
     QString m_creationError;
+    QList<QPair<QString, QString>> m_appliedSettings;
     int m_enginesCreated = 0;
 };

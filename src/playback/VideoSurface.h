@@ -27,10 +27,12 @@ Q_SIGNALS:
     void renderContextChanged(bool ready);
 };
 
+class SoftwareFrameRenderer;
+
 // The video surface drawn with libmpv's software renderer: each new frame is
 // rendered at the video's own size (or smaller, to fit the item) into memory
-// and shown as a texture scaled by the scene graph. Works with every
-// graphics backend.
+// on a thread of its own as soon as the engine has it, and shown as a
+// texture scaled by the scene graph. Works with every graphics backend.
 class SoftwareVideoSurface : public QQuickItem
 {
     Q_OBJECT
@@ -40,20 +42,22 @@ public:
 
     // Drops the last picture (after the file was unloaded).
     Q_INVOKABLE void clearFrame();
-    // Frames drawn so far (read from any thread).
-    quint64 framesRendered() const { return m_framesRendered.load(); }
+    // Frames put on screen so far (read from any thread).
+    quint64 framesRendered() const;
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    void updateTarget();
+
     MpvPlayer *m_player;
     std::shared_ptr<MpvCore> m_core;
-    mpv_render_context *m_ctx = nullptr;
+    std::shared_ptr<SoftwareFrameRenderer> m_renderer;
+    QMetaObject::Connection m_swapConnection;
     bool m_clear = false;
-    bool m_hasFrame = false;
-    QSize m_lastTarget;
-    std::atomic<quint64> m_framesRendered{0};
 };
 
 // The video surface drawn with libmpv's OpenGL renderer into a framebuffer

@@ -1,13 +1,15 @@
 import QtQuick
-import QtQuick.Shapes
 
 // Vector icons of the player, drawn in a 24 x 24 box scaled to the item.
-Item {
+// Each is rasterised once per name, colour and size (antialiased, off the
+// UI thread, kept in the image cache), so the scene graph draws a plain
+// texture: no layer, no multisampling.
+Image {
     id: icon
     property string name: "play"
     property color color: "white"
-    implicitWidth: 24
-    implicitHeight: 24
+    width: 24
+    height: 24
 
     readonly property var paths: ({
         "play": "M8 5 L19 12 L8 19 Z",
@@ -28,19 +30,16 @@ Item {
         "tv": "M21 3 H3 C1.9 3 1 3.9 1 5 V17 C1 18.1 1.9 19 3 19 H8 V21 H16 V19 H21 C22.1 19 23 18.1 23 17 V5 C23 3.9 22.1 3 21 3 Z M21 17 H3 V5 H21 Z"
     })
 
-    Shape {
-        anchors.centerIn: parent
-        width: 24
-        height: 24
-        scale: Math.min(icon.width, icon.height) / 24
-        layer.enabled: true
-        layer.samples: 4
-        layer.smooth: true
-        ShapePath {
-            strokeWidth: -1
-            fillColor: icon.color
-            fillRule: ShapePath.WindingFill
-            PathSvg { path: icon.paths[icon.name] || "" }
-        }
-    }
+    readonly property int side: Math.max(1, Math.ceil(Math.min(width, height) * Screen.devicePixelRatio))
+    readonly property string path: paths[name] || ""
+    source: path === "" || width <= 0 || height <= 0 ? ""
+        : "data:image/svg+xml;utf8," + encodeURIComponent(
+            "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path fill-rule='nonzero' fill='rgb("
+            + Math.round(color.r * 255) + "," + Math.round(color.g * 255) + "," + Math.round(color.b * 255)
+            + ")' fill-opacity='" + color.a + "' d='" + path + "'/></svg>")
+    sourceSize: Qt.size(side, side)
+    fillMode: Image.PreserveAspectFit
+    smooth: true
+    asynchronous: true
+    cache: true
 }
