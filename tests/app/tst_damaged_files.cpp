@@ -126,8 +126,14 @@ private slots:
         if (file == QLatin1String("epg.db"))
             QVERIFY(LiveTvService::instance().openDatabase(path));
 
-        const QString told = StorageNotices::instance().takePending().join(QLatin1Char('\n'));
-        QVERIFY2(told.contains(notice, Qt::CaseInsensitive), qPrintable(told));
+        // The history reports from its own thread: its notice may land a
+        // moment after the switch has finished.
+        QString told;
+        const auto heard = [&] {
+            told += StorageNotices::instance().takePending().join(QLatin1Char('\n'));
+            return told.contains(notice, Qt::CaseInsensitive);
+        };
+        QTRY_VERIFY2(heard(), qPrintable(told));
         const QStringList copies = asideCopies(path);
         if (setAside) {
             QCOMPARE(copies.size(), 1);
