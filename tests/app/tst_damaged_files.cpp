@@ -222,9 +222,17 @@ private slots:
         other.join();
         QCOMPARE(ok, written);
         // The notice comes over from the history's worker thread.
-        QCoreApplication::processEvents();
-        const QString told = StorageNotices::instance().takePending().join(QLatin1Char('\n'));
-        QCOMPARE(told.contains(QStringLiteral("používá jiný program")), !written);
+        QString told;
+        const auto heard = [&] {
+            told += StorageNotices::instance().takePending().join(QLatin1Char('\n'));
+            return told.contains(QStringLiteral("používá jiný program"));
+        };
+        if (written) {
+            QCoreApplication::processEvents();
+            QVERIFY2(!heard(), qPrintable(told));
+        } else {
+            QTRY_VERIFY2(heard(), qPrintable(told));
+        }
         QVERIFY(TestSupport::wait(db.getMovieWatchedItem(1)));
         // Once the other program lets go, the same write goes through.
         if (!written)
