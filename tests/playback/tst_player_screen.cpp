@@ -427,7 +427,7 @@ private Q_SLOTS:
         ChannelZapper *zapper = ctl->zapper();
         QSignalSpy started(ctl, &PlayerController::started);
         QVERIFY(started.wait(10000));
-        QVERIFY(ctl->position() < 4.0); // no resume seek in live mode
+        QVERIFY2(ctl->position() < 4.0, qPrintable(QString::number(ctl->position()))); // no resume seek in live mode
         QCOMPARE(ctl->presence()->state, QStringLiteral("Živé vysílání"));
         QTRY_COMPARE_WITH_TIMEOUT(zapper->programmeTitle(), QStringLiteral("Zprávy"), 3000);
         QTest::mouseMove(m_view, QPoint(200, 200));
