@@ -303,7 +303,13 @@ void PlayerController::subscribeEngine(MpvPlayer *player)
                                  m_subtitleTracks.setEngineTracks(player->subtitleTracks());
                                  Q_EMIT selectionChanged();
                              });
-    m_connections << connect(player, &MpvPlayer::firstFrameShown, this, [this] { setPictureShown(true); });
+    // With the software surface, once its first picture is on screen: what
+    // the overlay adds then (its blur pass) does not hold that picture back.
+    if (auto *surface = qobject_cast<SoftwareVideoSurface *>(PlayerManager::instance().controller()))
+        m_connections << connect(surface, &SoftwareVideoSurface::picturePresented, this,
+                                 [this] { setPictureShown(true); });
+    else
+        m_connections << connect(player, &MpvPlayer::firstFrameShown, this, [this] { setPictureShown(true); });
     m_connections << connect(player, &MpvPlayer::fileRequested, this, [this] { setPictureShown(false); });
     m_connections << connect(player, &MpvPlayer::fileLoadedChanged, this, [this, player] {
         if (!player->fileLoaded())

@@ -403,6 +403,9 @@ private Q_SLOTS:
         key(Qt::Key_Space); // pause
         QTRY_VERIFY(!ctl->playing());
         QVERIFY(child("overlay")->property("active").toBool());
+        // The overlay blurs the picture on screen.
+        QVERIFY(ctl->pictureShown());
+        QTRY_VERIFY(child("videoBlur") && child("videoBlur")->isVisible());
         QTest::mouseMove(m_view, QPoint(100, 100));
         QTest::mouseMove(m_view, QPoint(120, 110));
         QTRY_VERIFY(ctl->controlsVisible());

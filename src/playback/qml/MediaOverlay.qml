@@ -39,6 +39,7 @@ FocusTraversal {
     // fraction of its size and scaled back up. While the video is still
     // black (opening, zapping) the extra pass would only draw black.
     ShaderEffectSource {
+        objectName: "videoBlur"
         anchors.fill: parent
         visible: overlay.controller.pictureShown
         sourceItem: overlay.videoSource
