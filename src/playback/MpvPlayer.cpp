@@ -185,6 +185,8 @@ void MpvPlayer::handleEvent(const mpv_event *event)
         break;
     }
     case MPV_EVENT_START_FILE:
+        // From here on the engine's position and length are the new file's.
+        m_awaitingStart = false;
         reportEndError(); // the previous file's failure, before its log is forgotten
         m_loading = true;
         m_lastErrorLog.clear();
@@ -254,6 +256,8 @@ void MpvPlayer::handleEvent(const mpv_event *event)
 
 void MpvPlayer::handleProperty(const QString &name, const QVariant &value)
 {
+    if (m_awaitingStart && (name == QLatin1String("time-pos") || name == QLatin1String("duration")))
+        return;
     if (name == QLatin1String("time-pos")) {
         const double pos = value.isValid() ? value.toDouble() : 0.0;
         if (pos != m_position) {
@@ -445,6 +449,16 @@ QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
             throw MpvError(MPV_ERROR_UNINITIALIZED, QStringLiteral("The video surface is not ready"));
     }
     m_pendingSeek.reset();
+    // The new file starts at its beginning, of a length not known yet.
+    m_awaitingStart = true;
+    if (m_position != 0.0) {
+        m_position = 0.0;
+        Q_EMIT positionChanged(0.0);
+    }
+    if (m_duration != 0.0) {
+        m_duration = 0.0;
+        Q_EMIT durationChanged(0.0);
+    }
     Q_EMIT fileRequested();
     // Choices made for the previous title would carry over to this one: a new
     // title starts playing, with the engine's own audio choice and no subtitles.
@@ -470,11 +484,18 @@ QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
                 failure = std::current_exception();
         }
     }
-    if (failure)
+    if (failure) {
+        m_awaitingStart = false;
         std::rethrow_exception(failure);
+    }
     const QVariantList args{QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace")};
     PlaybackTimeline::mark("loadfile sent");
-    co_await command(args);
+    try {
+        co_await command(args);
+    } catch (...) {
+        m_awaitingStart = false;
+        throw;
+    }
 }
 
 QCoro::Task<void> MpvPlayer::stop()

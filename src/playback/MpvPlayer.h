@@ -166,6 +166,9 @@ private:
     std::optional<int> m_pendingEndError; // a failed file, told once its log lines are read
     bool m_tlsFailed = false; // the engine's log told of a refused secure connection
     bool m_loading = false;
+    // A file was asked for and the engine has not started it yet: what it
+    // reports of position and length still belongs to the previous file.
+    bool m_awaitingStart = false;
     bool m_pausedForCache = false;
     bool m_playing = false;
     bool m_buffering = false;

@@ -9,6 +9,7 @@
 #include "PlayerProgressTracker.h"
 #include "SettingsService.h"
 #include "Tasks.h"
+#include "VideoSurface.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -84,6 +85,10 @@ void PlayerController::attachSurface()
     auto resize = [surface, host] { surface->setSize(host->size()); };
     m_connections << connect(host, &QQuickItem::widthChanged, surface, resize);
     m_connections << connect(host, &QQuickItem::heightChanged, surface, resize);
+    // The software surface fills its whole box; the GL one leaves what the
+    // engine has not drawn yet to what is under it.
+    m_surfaceOpaque = qobject_cast<SoftwareVideoSurface *>(surface) != nullptr;
+    Q_EMIT surfaceOpaqueChanged();
 }
 
 void PlayerController::detachSurface()
@@ -93,6 +98,10 @@ void PlayerController::detachSurface()
     QQuickItem *surface = PlayerManager::instance().controller();
     if (surface && m_videoHost && surface->parentItem() == m_videoHost)
         surface->setParentItem(nullptr);
+    if (m_surfaceOpaque) {
+        m_surfaceOpaque = false;
+        Q_EMIT surfaceOpaqueChanged();
+    }
 }
 
 // --- opening ---------------------------------------------------------------
@@ -232,6 +241,14 @@ QCoro::Task<void> PlayerController::startTracking()
     }
 }
 
+void PlayerController::setPictureShown(bool shown)
+{
+    if (shown == m_pictureShown)
+        return;
+    m_pictureShown = shown;
+    Q_EMIT pictureShownChanged();
+}
+
 void PlayerController::subscribeEngine(MpvPlayer *player)
 {
     m_playing = player->playing();
@@ -286,6 +303,18 @@ void PlayerController::subscribeEngine(MpvPlayer *player)
                                  m_subtitleTracks.setEngineTracks(player->subtitleTracks());
                                  Q_EMIT selectionChanged();
                              });
+    // With the software surface, once its first picture is on screen: what
+    // the overlay adds then (its blur pass) does not hold that picture back.
+    if (auto *surface = qobject_cast<SoftwareVideoSurface *>(PlayerManager::instance().controller()))
+        m_connections << connect(surface, &SoftwareVideoSurface::picturePresented, this,
+                                 [this] { setPictureShown(true); });
+    else
+        m_connections << connect(player, &MpvPlayer::firstFrameShown, this, [this] { setPictureShown(true); });
+    m_connections << connect(player, &MpvPlayer::fileRequested, this, [this] { setPictureShown(false); });
+    m_connections << connect(player, &MpvPlayer::fileLoadedChanged, this, [this, player] {
+        if (!player->fileLoaded())
+            setPictureShown(false);
+    });
     m_connections << connect(player, &MpvPlayer::subtitleTextChanged, this, [this](const QString &text) {
         m_subtitleText = text;
         Q_EMIT subtitleTextChanged();

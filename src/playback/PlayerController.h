@@ -43,6 +43,12 @@ class PlayerController : public QObject
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
     Q_PROPERTY(bool completed READ completed NOTIFY completedChanged)
+    // The engine has shown a picture of the current file; until then the
+    // video is black and the overlay has nothing to blur.
+    Q_PROPERTY(bool pictureShown READ pictureShown NOTIFY pictureShownChanged)
+    // The engine's surface is in the video host and paints all of it (black
+    // around the picture), so nothing needs to be drawn under it.
+    Q_PROPERTY(bool surfaceOpaque READ surfaceOpaque NOTIFY surfaceOpaqueChanged)
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsVisibleChanged)
@@ -92,6 +98,8 @@ public:
     QString errorText() const { return m_errorText; }
     bool playing() const { return m_playing; }
     bool buffering() const { return m_buffering; }
+    bool pictureShown() const { return m_pictureShown; }
+    bool surfaceOpaque() const { return m_surfaceOpaque; }
     bool completed() const { return m_completed; }
     double position() const { return m_position; }
     double duration() const { return m_duration; }
@@ -174,6 +182,8 @@ Q_SIGNALS:
     void errorTextChanged();
     void playingChanged();
     void bufferingChanged();
+    void pictureShownChanged();
+    void surfaceOpaqueChanged();
     void completedChanged();
     void positionChanged();
     void durationChanged();
@@ -218,6 +228,9 @@ private:
     bool m_loading = true;
     QString m_errorText;
     bool m_playing = false, m_buffering = false, m_completed = false;
+    bool m_pictureShown = false;
+    bool m_surfaceOpaque = false;
+    void setPictureShown(bool shown);
     double m_position = 0, m_duration = 0;
     bool m_controlsVisible = true;
     double m_volume;

@@ -103,9 +103,11 @@ public:
         QMutexLocker lock(&m_lock);
         return std::exchange(m_frame, QImage());
     }
-    // Pictures put on screen, and whether one waits for the window to show it.
+    // Pictures put on screen, whether one waits for the window to show it,
+    // and whether one was shown since the last clear().
     std::atomic<quint64> shown{0};
     std::atomic_bool presentPending{false};
+    std::atomic_bool presented{false};
 
     // Forgets the picture: none is drawn again until the engine has a new one.
     void clear()
@@ -113,6 +115,7 @@ public:
         QMutexLocker lock(&m_lock);
         m_frame = QImage();
         m_hasFrame = false;
+        presented = false;
     }
 
 private:
@@ -321,9 +324,12 @@ void SoftwareVideoSurface::itemChange(ItemChange change, const ItemChangeData &d
         return;
     updateTarget();
     // Runs on the render thread once the window shows what was drawn.
-    m_swapConnection = connect(data.window, &QQuickWindow::frameSwapped, this, [renderer = m_renderer] {
-        if (renderer->presentPending.exchange(false))
-            PlaybackTimeline::mark("first frame presented");
+    m_swapConnection = connect(data.window, &QQuickWindow::frameSwapped, this, [this, renderer = m_renderer] {
+        if (!renderer->presentPending.exchange(false))
+            return;
+        PlaybackTimeline::mark("first frame presented");
+        if (!renderer->presented.exchange(true))
+            QMetaObject::invokeMethod(this, &SoftwareVideoSurface::picturePresented, Qt::QueuedConnection);
     }, Qt::DirectConnection);
 }
 

@@ -45,6 +45,10 @@ public:
     // Frames put on screen so far (read from any thread).
     quint64 framesRendered() const;
 
+Q_SIGNALS:
+    // The first picture since the surface was cleared is on screen.
+    void picturePresented();
+
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
     void itemChange(ItemChange change, const ItemChangeData &data) override;

@@ -12,6 +12,7 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 
 class PlaybackEngineTest : public QObject
 {
@@ -195,8 +196,26 @@ private Q_SLOTS:
         QVERIFY(!longClip.isEmpty());
         MpvPlayer *before = pm.player();
         QCoro::waitFor(pm.ensureInitialized());
-        QCoro::waitFor(pm.player()->open(longClip));
-        QTRY_VERIFY_WITH_TIMEOUT(pm.player()->duration() > 3600, 10000);
+        // The next file replaces one still playing at 8 s of 12: from the
+        // moment it is asked for, nothing of the previous file's position or
+        // length is reported (a tracker reading them would save the first
+        // file's place against the second).
+        MpvPlayer *p = pm.player();
+        QCoro::waitFor(p->seek(8.0));
+        QTRY_VERIFY_WITH_TIMEOUT(p->position() >= 7.9, 3000);
+        QList<double> positions, durations;
+        QObject::connect(p, &MpvPlayer::positionChanged, p, [&](double v) { positions << v; });
+        QObject::connect(p, &MpvPlayer::durationChanged, p, [&](double v) { durations << v; });
+        QCoro::Task<void> opening = p->open(longClip);
+        QCOMPARE(p->position(), 0.0);
+        QCOMPARE(p->duration(), 0.0);
+        QCoro::waitFor(std::move(opening));
+        QTRY_VERIFY_WITH_TIMEOUT(p->duration() > 3600, 10000);
+        QObject::disconnect(p, &MpvPlayer::positionChanged, p, nullptr);
+        QObject::disconnect(p, &MpvPlayer::durationChanged, p, nullptr);
+        QVERIFY2(std::none_of(positions.begin(), positions.end(), [](double v) { return v >= 7.0; }),
+                 qPrintable(QString::number(positions.value(0))));
+        QVERIFY(std::none_of(durations.begin(), durations.end(), [](double v) { return qRound(v) == 12; }));
         QCOMPARE(pm.player(), before);
         QCOMPARE(pm.enginesCreated(), 1);
     }

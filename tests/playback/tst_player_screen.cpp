@@ -403,6 +403,9 @@ private Q_SLOTS:
         key(Qt::Key_Space); // pause
         QTRY_VERIFY(!ctl->playing());
         QVERIFY(child("overlay")->property("active").toBool());
+        // The overlay blurs the picture on screen.
+        QVERIFY(ctl->pictureShown());
+        QTRY_VERIFY(child("videoBlur") && child("videoBlur")->isVisible());
         QTest::mouseMove(m_view, QPoint(100, 100));
         QTest::mouseMove(m_view, QPoint(120, 110));
         QTRY_VERIFY(ctl->controlsVisible());
@@ -427,7 +430,7 @@ private Q_SLOTS:
         ChannelZapper *zapper = ctl->zapper();
         QSignalSpy started(ctl, &PlayerController::started);
         QVERIFY(started.wait(10000));
-        QVERIFY(ctl->position() < 4.0); // no resume seek in live mode
+        QVERIFY2(ctl->position() < 4.0, qPrintable(QString::number(ctl->position()))); // no resume seek in live mode
         QCOMPARE(ctl->presence()->state, QStringLiteral("Živé vysílání"));
         QTRY_COMPARE_WITH_TIMEOUT(zapper->programmeTitle(), QStringLiteral("Zprávy"), 3000);
         QTest::mouseMove(m_view, QPoint(200, 200));

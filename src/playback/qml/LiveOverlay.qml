@@ -14,12 +14,14 @@ Item {
     signal openTracks()
     signal leave()
 
+    // Drawn only once the channel shows a picture (black before).
     ShaderEffectSource {
         anchors.fill: parent
+        visible: overlay.controller.pictureShown
         sourceItem: overlay.videoSource
         textureSize: Qt.size(Math.max(1, overlay.width / 32), Math.max(1, overlay.height / 32))
         smooth: true
-        live: true
+        live: visible
         opacity: 0.8
     }
     Rectangle {

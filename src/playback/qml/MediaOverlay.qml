@@ -36,13 +36,16 @@ FocusTraversal {
     }
 
     // Blurred, darkened picture behind the controls: the video sampled at a
-    // fraction of its size and scaled back up.
+    // fraction of its size and scaled back up. While the video is still
+    // black (opening, zapping) the extra pass would only draw black.
     ShaderEffectSource {
+        objectName: "videoBlur"
         anchors.fill: parent
+        visible: overlay.controller.pictureShown
         sourceItem: overlay.videoSource
         textureSize: Qt.size(Math.max(1, overlay.width / 40), Math.max(1, overlay.height / 40))
         smooth: true
-        live: true
+        live: visible
         hideSource: false
         opacity: 0.9
     }

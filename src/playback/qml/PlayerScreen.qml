@@ -49,9 +49,12 @@ FocusScope {
     }
     Keys.onReleased: event => { ctl.keyReleased(event.key, event.isAutoRepeat) }
 
+    // Black until the engine's software surface (which draws its own black
+    // around the picture) is in the host: one full-window layer, not two.
     Rectangle {
         anchors.fill: parent
         color: "black"
+        visible: !ctl.surfaceOpaque
     }
 
     // The video surface of the shared engine is placed in here.
