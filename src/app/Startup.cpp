@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -36,6 +37,17 @@ qint64 peakMemoryKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+// Processor time this process has used so far (all its threads), in
+// milliseconds: unlike the wall clock, it does not grow when other programs
+// share the processor.
+qint64 processorTimeMs()
+{
+    timespec spent {};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent) != 0)
+        return 0;
+    return qint64(spent.tv_sec) * 1000 + spent.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -111,8 +123,11 @@ void Startup::watchFirstScreen()
             return;
         *done = true;
         const qint64 peak = peakMemoryKiB();
-        QMetaObject::invokeMethod(this, [this, peak] {
-            qInfo().noquote() << QStringLiteral("[Main] First screen ready (peak memory %1 KiB)").arg(peak);
+        const qint64 spent = processorTimeMs();
+        QMetaObject::invokeMethod(this, [this, peak, spent] {
+            qInfo().noquote() << QStringLiteral("[Main] First screen ready (peak memory %1 KiB, processor time %2 ms)")
+                                     .arg(peak)
+                                     .arg(spent);
             settle();
         }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
