@@ -8,6 +8,7 @@
 #include "ProfileService.h"
 #include "SettingsService.h"
 #include "ShellEngine.h"
+#include "Tasks.h"
 
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -193,13 +194,17 @@ QCoro::Task<void> Startup::run()
         const bool showProfiles = welcomeVerified && !ProfileService::instance().profiles().isEmpty();
         const QString first = showProfiles ? QStringLiteral("/profiles") : QStringLiteral("/welcome");
         qInfo().noquote() << "[Main] First screen: " + first.mid(1);
+        // The Discord presence is not part of the first screen: it is
+        // reached once that screen is on show.
+        connect(this, &Startup::firstScreenShown, this,
+                [this] { fireAndForget(connectPresence(), "DiscordRPC", "Presence failed"); },
+                Qt::SingleShotConnection);
         m_window->setProperty("firstScreen", first);
         showWindow();
     } catch (const std::exception &e) {
         const QString message = QString::fromUtf8(e.what());
         AppLogger::error(QStringLiteral("Uncaught zone error"), message);
         showError(message);
-        co_return;
     }
-    co_await connectPresence();
+    co_return;
 }
