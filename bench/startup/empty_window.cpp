@@ -1,7 +1,8 @@
 // An empty Qt Quick window, started the way `lumovka` starts its window
 // (OpenGL, shared contexts, full screen): prints the wall-clock instant of
-// its first frame and the peak memory then, in the application's log form,
-//   [yyyy-MM-ddTHH:mm:ss.zzz000] First frame rendered (peak memory N KiB)
+// its first frame, the peak memory and the processor time used then, in the
+// application's log form,
+//   [yyyy-MM-ddTHH:mm:ss.zzz000] First frame rendered (peak memory N KiB, processor time M ms)
 // and quits.
 #include <QDateTime>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 qint64 peakMemoryKiB()
@@ -21,6 +23,14 @@ qint64 peakMemoryKiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+qint64 processorTimeMs()
+{
+    timespec spent {};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent) != 0)
+        return 0;
+    return qint64(spent.tv_sec) * 1000 + spent.tv_nsec / 1000000;
 }
 } // namespace
 
@@ -38,7 +48,8 @@ int main(int argc, char **argv)
         return 1;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        std::printf("[%s000] First frame rendered (peak memory %lld KiB)\n", qPrintable(stamp), peakMemoryKiB());
+        std::printf("[%s000] First frame rendered (peak memory %lld KiB, processor time %lld ms)\n", qPrintable(stamp),
+                    peakMemoryKiB(), processorTimeMs());
         std::fflush(stdout);
         QCoreApplication::quit();
     });

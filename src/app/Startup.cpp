@@ -8,6 +8,7 @@
 #include "ProfileService.h"
 #include "SettingsService.h"
 #include "ShellEngine.h"
+#include "Tasks.h"
 
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -36,6 +38,17 @@ qint64 peakMemoryKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+// Processor time this process has used so far (all its threads), in
+// milliseconds: unlike the wall clock, it does not grow when other programs
+// share the processor.
+qint64 processorTimeMs()
+{
+    timespec spent {};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent) != 0)
+        return 0;
+    return qint64(spent.tv_sec) * 1000 + spent.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -111,8 +124,11 @@ void Startup::watchFirstScreen()
             return;
         *done = true;
         const qint64 peak = peakMemoryKiB();
-        QMetaObject::invokeMethod(this, [this, peak] {
-            qInfo().noquote() << QStringLiteral("[Main] First screen ready (peak memory %1 KiB)").arg(peak);
+        const qint64 spent = processorTimeMs();
+        QMetaObject::invokeMethod(this, [this, peak, spent] {
+            qInfo().noquote() << QStringLiteral("[Main] First screen ready (peak memory %1 KiB, processor time %2 ms)")
+                                     .arg(peak)
+                                     .arg(spent);
             settle();
         }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
@@ -178,13 +194,17 @@ QCoro::Task<void> Startup::run()
         const bool showProfiles = welcomeVerified && !ProfileService::instance().profiles().isEmpty();
         const QString first = showProfiles ? QStringLiteral("/profiles") : QStringLiteral("/welcome");
         qInfo().noquote() << "[Main] First screen: " + first.mid(1);
+        // The Discord presence is not part of the first screen: it is
+        // reached once that screen is on show.
+        connect(this, &Startup::firstScreenShown, this,
+                [this] { fireAndForget(connectPresence(), "DiscordRPC", "Presence failed"); },
+                Qt::SingleShotConnection);
         m_window->setProperty("firstScreen", first);
         showWindow();
     } catch (const std::exception &e) {
         const QString message = QString::fromUtf8(e.what());
         AppLogger::error(QStringLiteral("Uncaught zone error"), message);
         showError(message);
-        co_return;
     }
-    co_await connectPresence();
+    co_return;
 }

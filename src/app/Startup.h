@@ -10,7 +10,8 @@ class QQmlApplicationEngine;
 #include <QQuickWindow>
 
 // The application's start-up order: log, player engine, window (hidden),
-// settings, profiles, first screen (the window shown with it), presence.
+// settings, profiles, first screen (the window shown with it); the presence
+// once that screen is on show.
 class Startup : public QObject
 {
     Q_OBJECT

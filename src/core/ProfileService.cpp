@@ -90,6 +90,7 @@ QCoro::Task<void> ProfileService::loadProfiles()
     g_profilesUnreadable = false;
     QList<AppProfile> loaded;
     QSet<QString> plainTokens;
+    QSet<QString> known;
     bool hadPlainTokens = false;
     QFile file(profilesFilePath());
     if (file.exists()) {
@@ -136,21 +137,20 @@ QCoro::Task<void> ProfileService::loadProfiles()
                 // keychain reachable the tokens would otherwise be gone after
                 // a restart.
                 hadPlainTokens = true;
+                known.insert(p.id);
                 const bool stored = co_await storeTokens(p);
                 if (!stored) {
                     plainTokens.insert(p.id);
                     qInfo().noquote() << "[ProfileService] Credential store unavailable; the tokens of profile "
                                              + p.name + " stay in profiles.json for now.";
                 }
-            } else {
-                p.traktAccessToken = co_await SecretStore::instance().read(secretKey(p.id, "traktAccessToken"));
-                p.traktRefreshToken = co_await SecretStore::instance().read(secretKey(p.id, "traktRefreshToken"));
             }
             loaded.append(p);
         }
     }
     m_profiles = loaded;
     m_plainTokenIds = plainTokens;
+    m_tokensKnown = known;
     if (hadPlainTokens)
         co_await saveProfiles();
     Q_EMIT profilesChanged();
@@ -197,6 +197,7 @@ QCoro::Task<bool> ProfileService::signOutOfTrakt()
     m_current = updated;
     if (it != m_profiles.end())
         *it = updated;
+    m_tokensKnown.insert(id);
     co_await SecretStore::instance().remove(secretKey(id, "traktAccessToken"));
     co_await SecretStore::instance().remove(secretKey(id, "traktRefreshToken"));
     m_plainTokenIds.remove(id);
@@ -229,6 +230,31 @@ QCoro::Task<bool> ProfileService::storeTokens(AppProfile profile)
     co_return stored && !store.usingMemoryFallback();
 }
 
+QCoro::Task<AppProfile> ProfileService::withTokens(AppProfile profile)
+{
+    if (m_tokensKnown.contains(profile.id))
+        co_return profile;
+    profile.traktAccessToken = co_await SecretStore::instance().read(secretKey(profile.id, "traktAccessToken"));
+    profile.traktRefreshToken = co_await SecretStore::instance().read(secretKey(profile.id, "traktRefreshToken"));
+    // A login or a refresh that landed meanwhile is newer than what was read.
+    const auto it = std::find_if(m_profiles.cbegin(), m_profiles.cend(), [&](const AppProfile &p) { return p.id == profile.id; });
+    if (m_tokensKnown.contains(profile.id) && it != m_profiles.cend())
+        co_return *it;
+    rememberTokens(profile);
+    co_return profile;
+}
+
+void ProfileService::rememberTokens(const AppProfile &profile)
+{
+    m_tokensKnown.insert(profile.id);
+    for (AppProfile &p : m_profiles) {
+        if (p.id == profile.id) {
+            p.traktAccessToken = profile.traktAccessToken;
+            p.traktRefreshToken = profile.traktRefreshToken;
+        }
+    }
+}
+
 QCoro::Task<std::optional<QString>> ProfileService::currentProfilePath()
 {
     if (!m_current)
@@ -243,6 +269,9 @@ QCoro::Task<void> ProfileService::selectProfile(AppProfile profile)
     // profile's tokens must not carry the new profile's data.
     if (m_trakt)
         m_trakt->setTokens(std::nullopt, std::nullopt);
+    profile = co_await withTokens(profile);
+    if (m_current && m_current->id == profile.id)
+        m_current = profile;
     const QString folder = folderFor(profile);
     Paths::ensurePrivateDir(folder);
     qInfo().noquote() << "[ProfileService] Switching to profile: " + profile.name + " at " + folder;
@@ -308,6 +337,7 @@ QCoro::Task<AppProfile> ProfileService::createProfileFromTrakt(QJsonObject token
         m_profiles.append(result);
     else
         *existing = result;
+    m_tokensKnown.insert(result.id);
     co_await saveProfiles();
     Q_EMIT profilesChanged();
     co_return result;
@@ -317,6 +347,7 @@ QCoro::Task<bool> ProfileService::removeProfile(QString id)
 {
     const qsizetype before = m_profiles.size();
     m_profiles.removeIf([&](const AppProfile &p) { return p.id == id; });
+    m_tokensKnown.remove(id);
     co_await saveProfiles();
     if (m_profiles.size() != before) {
         co_await SecretStore::instance().remove(secretKey(id, "traktAccessToken"));
@@ -340,6 +371,7 @@ QCoro::Task<void> ProfileService::onTokenRefreshed(QJsonObject tokens)
     updated.traktRefreshToken = tokens.value(QStringLiteral("refresh_token")).toString();
     *it = updated;
     m_current = updated;
+    m_tokensKnown.insert(updated.id);
     try {
         co_await saveProfiles();
         qInfo().noquote() << "[ProfileService] Profile tokens updated and saved.";

@@ -29,9 +29,14 @@ public:
     using SwitchHandler = std::function<QCoro::Task<void>(const QString &folder)>;
     void addSwitchHandler(SwitchHandler handler);
 
+    // Reads the profiles file. The credential store is not asked here: a
+    // profile's Trakt tokens are read from it when the profile is selected
+    // (the profile selection shows without waiting for the keychain).
     QCoro::Task<void> init();
     // init() has read the profiles file as it is now (unchanged since).
     bool isUpToDate() const;
+    // The profiles; the Trakt tokens are filled in for the profiles that
+    // were selected, logged in or refreshed in this session.
     QList<AppProfile> profiles() const { return m_profiles; }
     std::optional<AppProfile> currentProfile() const { return m_current; }
     QCoro::Task<std::optional<QString>> currentProfilePath();
@@ -56,6 +61,10 @@ private:
     QCoro::Task<void> loadProfiles();
     QCoro::Task<bool> saveProfiles();
     QCoro::Task<bool> storeTokens(AppProfile profile);
+    // The profile with its tokens from the credential store, unless they
+    // are already known in this session.
+    QCoro::Task<AppProfile> withTokens(AppProfile profile);
+    void rememberTokens(const AppProfile &profile);
     QCoro::Task<void> onTokenRefreshed(QJsonObject tokens);
 
     QList<AppProfile> m_profiles;
@@ -68,4 +77,7 @@ private:
     // Profiles whose tokens an older profiles.json held in clear and the
     // keychain has not confirmed yet: the clear copy is kept until it has.
     QSet<QString> m_plainTokenIds;
+    // Profiles whose tokens (or their absence) are known in memory: read
+    // from the store, or set by a login, a refresh or a sign-out.
+    QSet<QString> m_tokensKnown;
 };

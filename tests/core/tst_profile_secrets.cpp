@@ -22,6 +22,20 @@ class ProfileSecretsTest : public QObject
     }
 
 private Q_SLOTS:
+    // Reading the profile list leaves the credential store alone (it is
+    // asked when a profile opens): no keychain failure yet.
+    void profileListDoesNotAskKeychain()
+    {
+        QFile f(Paths::dataRoot() + QStringLiteral("/profiles.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(R"([{"id":"p2","name":"Other","createdAt":"2025-01-02T03:04:05.000","traktAccessToken":null,"traktRefreshToken":null,"traktUsername":"other"}])");
+        f.close();
+        ProfileService service;
+        wait(service.init());
+        QCOMPARE(service.profiles().size(), 1);
+        QVERIFY(!SecretStore::instance().usingMemoryFallback());
+    }
+
     void plainTokensStayWithoutKeychain()
     {
         QFile f(Paths::dataRoot() + QStringLiteral("/profiles.json"));

@@ -58,6 +58,32 @@ class ProfilesTest : public QObject
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // The next start: a fresh service reads the file, then the profile
+    // `id` is selected; gives the tokens it handed to Trakt (refresh
+    // token, access token), and whether they were known before selecting.
+    struct Restart
+    {
+        std::optional<QString> access, refresh;
+        bool knownBeforeSelect = false;
+    };
+    Restart restartAndSelect(const QString &id)
+    {
+        ProfileService restarted;
+        restarted.setTraktAccount(&m_trakt);
+        wait(restarted.init());
+        const QList<AppProfile> all = restarted.profiles();
+        const auto it = std::find_if(all.cbegin(), all.cend(), [&](const AppProfile &p) { return p.id == id; });
+        if (it == all.cend())
+            return {};
+        Restart result;
+        result.knownBeforeSelect = it->traktAccessToken || it->traktRefreshToken;
+        m_trakt.setTokens(std::nullopt, std::nullopt);
+        wait(restarted.selectProfile(*it));
+        result.access = m_trakt.access;
+        result.refresh = m_trakt.refresh;
+        return result;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -87,11 +113,12 @@ private Q_SLOTS:
         const QJsonObject stored = QJsonDocument::fromJson(text).array().first().toObject();
         QVERIFY(stored.contains(QStringLiteral("traktAccessToken")) && stored.value(QStringLiteral("traktAccessToken")).isNull());
 
-        // A fresh service (next start) gets the tokens back from the keychain.
-        ProfileService restarted;
-        wait(restarted.init());
-        QCOMPARE(restarted.profiles().size(), 1);
-        QCOMPARE(restarted.profiles().first().traktRefreshToken, std::optional<QString>(QStringLiteral("ref-2")));
+        // The next start gets the tokens back from the keychain when the
+        // profile opens, not while the profile list is read.
+        const Restart next = restartAndSelect(second.id);
+        QVERIFY(!next.knownBeforeSelect);
+        QCOMPARE(next.access, std::optional<QString>(QStringLiteral("acc-2")));
+        QCOMPARE(next.refresh, std::optional<QString>(QStringLiteral("ref-2")));
         QVERIFY(!SecretStore::instance().usingMemoryFallback());
     }
 
@@ -172,12 +199,8 @@ private Q_SLOTS:
 
         m_trakt.refreshed(QStringLiteral("new-access"), QStringLiteral("new-refresh"));
         QTRY_COMPARE(service.currentProfile()->traktAccessToken, std::optional<QString>(QStringLiteral("new-access")));
-        ProfileService restarted;
-        wait(restarted.init());
-        const auto stored = std::find_if(restarted.profiles().cbegin(), restarted.profiles().cend(),
-                                         [&](const AppProfile &p) { return p.id == eva.id; });
-        QVERIFY(stored != restarted.profiles().cend());
-        QCOMPARE(stored->traktRefreshToken, std::optional<QString>(QStringLiteral("new-refresh")));
+        // Once the refreshed tokens are saved, the next start opens with them.
+        QTRY_COMPARE(restartAndSelect(eva.id).refresh, std::optional<QString>(QStringLiteral("new-refresh")));
 
         // Removing keeps the folder; logging in again reuses it with a new id.
         QVERIFY(wait(service.removeProfile(eva.id)));
@@ -200,9 +223,7 @@ private Q_SLOTS:
         QVERIFY(!p.isKids);
         QCOMPARE(service.folderFor(p), Paths::dataRoot() + QStringLiteral("/p1"));
         QVERIFY(!profilesText().contains("plain-a"));
-        ProfileService next;
-        wait(next.init());
-        QCOMPARE(next.profiles().first().traktAccessToken, std::optional<QString>(QStringLiteral("plain-a")));
+        QCOMPARE(restartAndSelect(QStringLiteral("p1")).access, std::optional<QString>(QStringLiteral("plain-a")));
     }
 
     void unreadableFileGivesEmptyList()

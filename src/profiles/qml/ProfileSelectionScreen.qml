@@ -10,14 +10,17 @@ FocusScope {
     id: page
     objectName: "profileSelectionScreen"
 
-    property bool loading: true
+    // Profiles just read at start-up are shown at once: the cards are in
+    // the page's first frame.
+    property bool loading: !Profiles.upToDate()
     property bool managing: false
     property string pendingDeleteId: ""
 
     function choose(profileId) {
         if (managing) {
             pendingDeleteId = profileId
-            deleteDialog.open()
+            deleteDialogLoader.active = true
+            deleteDialogLoader.item.open()
             return
         }
         loading = true
@@ -37,19 +40,16 @@ FocusScope {
     }
 
     Component.onCompleted: {
-        // Just read at start-up: the cards are in the page's first frame.
-        if (Profiles.upToDate())
-            loading = false
-        else
+        if (loading)
             Profiles.init().then(function() { page.loading = false })
     }
 
     Rectangle { anchors.fill: parent; color: "black" }
 
-    BusyIndicator {
+    Loader {
         anchors.centerIn: parent
-        running: page.loading
-        visible: page.loading
+        active: page.loading
+        sourceComponent: BusyIndicator { running: true }
     }
 
     Flickable {
@@ -218,37 +218,44 @@ FocusScope {
         }
     }
 
-    ModalDialog {
-        id: deleteDialog
-        objectName: "deleteDialog"
-        title: "Smazat profil?"
-        PlainText {
-            width: parent.width
-            wrapMode: Text.Wrap
-            color: Theme.onSurfaceVariant
-            font.pixelSize: 16
-            text: "Opravdu chcete smazat profil \"" + Profiles.nameOf(page.pendingDeleteId) + "\"? Tato akce je nevratná a smaže všechna data profilu."
-        }
-        actions: [
-            TextButton {
-                objectName: "deleteCancel"
-                text: "Zrušit"
-                tapAction: function() { deleteDialog.close() }
-            },
-            TextButton {
-                objectName: "deleteConfirm"
-                text: "Smazat"
-                textColor: "#ef5350"
-                tapAction: function() {
-                    const id = page.pendingDeleteId
-                    deleteDialog.close()
-                    Profiles.remove(id).then(function(result) {
-                        if (!result.ok)
-                            Ui.showMessage("Chyba: " + result.error)
-                    })
-                }
+    // Made when a profile is first chosen for deletion.
+    Loader {
+        id: deleteDialogLoader
+        anchors.fill: parent
+        active: false
+        z: 500
+        sourceComponent: ModalDialog {
+            id: deleteDialog
+            objectName: "deleteDialog"
+            title: "Smazat profil?"
+            PlainText {
+                width: parent.width
+                wrapMode: Text.Wrap
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 16
+                text: "Opravdu chcete smazat profil \"" + Profiles.nameOf(page.pendingDeleteId) + "\"? Tato akce je nevratná a smaže všechna data profilu."
             }
-        ]
+            actions: [
+                TextButton {
+                    objectName: "deleteCancel"
+                    text: "Zrušit"
+                    tapAction: function() { deleteDialog.close() }
+                },
+                TextButton {
+                    objectName: "deleteConfirm"
+                    text: "Smazat"
+                    textColor: "#ef5350"
+                    tapAction: function() {
+                        const id = page.pendingDeleteId
+                        deleteDialog.close()
+                        Profiles.remove(id).then(function(result) {
+                            if (!result.ok)
+                                Ui.showMessage("Chyba: " + result.error)
+                        })
+                    }
+                }
+            ]
+        }
     }
 
     Loader {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
 import Lumovka.Ui
 import Lumovka.Shell
@@ -63,12 +62,15 @@ ApplicationWindow {
                     }
                 }
 
-                StartupErrorPage {
-                    objectName: "startupErrorPage"
+                // Made only when start-up failed.
+                Loader {
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 96, 900)
-                    visible: window.startupError.length > 0
-                    error: window.startupError
+                    active: window.startupError.length > 0
+                    sourceComponent: StartupErrorPage {
+                        objectName: "startupErrorPage"
+                        error: window.startupError
+                    }
                 }
 
                 MessageBar {

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Lumovka.Ui
 
 // The one page stack of the window, driven by Navigation. Pages are opened
