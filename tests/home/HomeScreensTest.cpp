@@ -171,6 +171,10 @@ private slots:
         QMetaObject::invokeMethod(sections, "positionViewAtBeginning");
         QTRY_VERIFY(find("heroBrowseButton"));
         w.shot("home-dashboard-wide");
+        // The header's own rotation (every 10 s) stays out of the steps
+        // below, however slowly they run.
+        header->setProperty("rotationInterval", 3600000);
+        header->setProperty("currentIndex", 0);
         const int first = heroes->items()[0].tmdbId;
         QMetaObject::invokeMethod(header, "advance");
         QCOMPARE(header->property("currentIndex").toInt(), 1);
