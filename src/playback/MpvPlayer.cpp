@@ -449,6 +449,7 @@ QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
             throw MpvError(MPV_ERROR_UNINITIALIZED, QStringLiteral("The video surface is not ready"));
     }
     m_pendingSeek.reset();
+    const quint64 generation = ++m_openGeneration;
     // The new file starts at its beginning, of a length not known yet.
     m_awaitingStart = true;
     if (m_position != 0.0) {
@@ -484,6 +485,11 @@ QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
                 failure = std::current_exception();
         }
     }
+    if (generation != m_openGeneration) {
+        // Stopped (the user left) or replaced by a newer file meanwhile: the
+        // file must not start behind the user's back.
+        co_return;
+    }
     if (failure) {
         m_awaitingStart = false;
         std::rethrow_exception(failure);
@@ -501,6 +507,8 @@ QCoro::Task<void> MpvPlayer::open(QString url, bool allowLocalFiles)
 QCoro::Task<void> MpvPlayer::stop()
 {
     m_pendingSeek.reset();
+    ++m_openGeneration;
+    m_awaitingStart = false;
     const QVariantList args{QString::fromLatin1("stop")};
     co_await command(args);
 }

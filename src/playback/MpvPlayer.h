@@ -169,6 +169,9 @@ private:
     // A file was asked for and the engine has not started it yet: what it
     // reports of position and length still belongs to the previous file.
     bool m_awaitingStart = false;
+    // Counts opens and stops: an open whose file options were still being
+    // answered when a later open or a stop was asked for loads nothing.
+    quint64 m_openGeneration = 0;
     bool m_pausedForCache = false;
     bool m_playing = false;
     bool m_buffering = false;

@@ -272,6 +272,21 @@ private Q_SLOTS:
         QVERIFY(!p->playing());
         QCOMPARE(PlayerManager::instance().enginesCreated(), 1);
     }
+
+    // Leaving while a file (a zapped channel) is still being opened: the
+    // engine must not start it afterwards, playing on behind the user.
+    void stopWhileOpeningLoadsNothing()
+    {
+        MpvPlayer *p = player();
+        QVERIFY(!p->fileLoaded());
+        QSignalSpy loaded(p, &MpvPlayer::fileLoadedChanged);
+        QCoro::Task<void> opening = p->open(m_clip);
+        QCoro::waitFor(PlayerManager::instance().stop());
+        QCoro::waitFor(std::move(opening));
+        QTest::qWait(1000); // a late load would come meanwhile
+        QVERIFY(!p->fileLoaded());
+        QVERIFY(loaded.isEmpty());
+    }
 };
 
 QTEST_MAIN(PlaybackEngineTest)
