@@ -12,18 +12,25 @@ from lumovka_e2e import Session, log, main, wait_for  # noqa: E402
 
 
 
+# The film whose details hang. Only its own: hung requests hold the HTTP
+# client's connections to the host until they time out (20 s), and the
+# library's cards ask for a dozen films' details at once, which would keep
+# the home rows waiting behind them well past the road's waits.
+FILM, FILM_ID = "Titanic", 597
+
+
 def open_film(s):
-    """Presses the first poster of the home screen's popular films (the
+    """Presses the film's poster among the home screen's popular films (the
     page may never finish loading, so nothing on it is awaited)."""
-    log("opening", roads.open_popular(s, "Populární filmy", wait_for_button=None))
+    log("opening", roads.open_popular(s, "Populární filmy", FILM, wait_for_button=None))
 
 
 def road():
     with Session("film-page-stall") as s:
         s.first_start_login()
-        # Every film's details hang (the sandbox closes after two minutes).
-        s.sandbox_admin("/admin/fault", {"path": r"^/tmdb/3/movie/\d+$", "mode": "stall", "stallMs": 120000,
-                                         "count": 100})
+        # The film's details hang (the sandbox closes after two minutes).
+        s.sandbox_admin("/admin/fault", {"path": r"^/tmdb/3/movie/%d$" % FILM_ID, "mode": "stall",
+                                         "stallMs": 120000, "count": 100})
         open_film(s)
         log("opened the film while its details hang")
         wait_for("the page to replace home", lambda: not s.has("page tab", "Domů"), 15)
