@@ -317,6 +317,9 @@ private Q_SLOTS:
     // answered yet, release when it goes away, and no service at all.
     void inhibitorFollowsTheLastWishAndReleasesOnExit()
     {
+        // The player of the case before lets its hold go over the bus: wait
+        // for that rather than count a late answer of it here.
+        QTRY_VERIFY_WITH_TIMEOUT(m_saver.active.isEmpty(), 5000);
         m_saver.active.clear();
         {
             ScreenSaverInhibitor inhibitor;
