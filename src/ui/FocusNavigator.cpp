@@ -21,9 +21,31 @@ bool hasForeignContent(QQuickItem *item)
     return item->property("lumovkaForeignContent").toBool();
 }
 
+// A list or grid delegate that its view has not laid out: one still being
+// made for the cache buffer, or one let go and waiting to be destroyed. It
+// stands where it was made (often over the items in view) and is not drawn,
+// so it is no target until the view places it. Headers and footers are
+// children of the view's content too, but no delegates.
+bool isUnplacedDelegate(QQuickItem *item)
+{
+    QQuickItem *content = item->parentItem();
+    QQuickItem *view = content ? content->parentItem() : nullptr;
+    if (!view || !view->inherits("QQuickItemView") || view->property("contentItem").value<QQuickItem *>() != content)
+        return false;
+    for (const char *name : {"headerItem", "footerItem", "highlightItem"})
+        if (view->property(name).value<QQuickItem *>() == item)
+            return false;
+    if (item->width() <= 0 || item->height() <= 0)
+        return false;
+    QQuickItem *placed = nullptr;
+    QMetaObject::invokeMethod(view, "itemAt", Q_RETURN_ARG(QQuickItem *, placed),
+                              Q_ARG(qreal, item->x() + item->width() / 2), Q_ARG(qreal, item->y() + item->height() / 2));
+    return placed != item;
+}
+
 void collect(QQuickItem *item, QList<QQuickItem *> &out)
 {
-    if (!item->isVisible() || !item->isEnabled())
+    if (!item->isVisible() || !item->isEnabled() || isUnplacedDelegate(item))
         return;
     if (isTarget(item) && item->width() > 0 && item->height() > 0)
         out.append(item);

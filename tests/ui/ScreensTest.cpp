@@ -186,6 +186,19 @@ private slots:
         key(Qt::Key_Up); // back into the second row, above the button
         QVERIFY(focused() == cardOf(row2, 0) || focused() == cardOf(row2, 1));
 
+        // A card the row has made but not laid out is no target, though it
+        // stands nearer than the row's own cards.
+        QMetaObject::invokeMethod(page, "addUnplacedCard");
+        QQuickItem *unplaced = find("unplacedCard");
+        QVERIFY(unplaced && unplaced->isVisible());
+        cardOf(row1, 0)->forceActiveFocus();
+        key(Qt::Key_Down);
+        QCOMPARE(focused(), cardOf(row2, 0));
+        cardOf(row2, 1)->forceActiveFocus();
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), cardOf(row2, 0));
+        delete unplaced;
+
         // Tab walks a row in order before leaving it.
         cardOf(row1, 0)->forceActiveFocus();
         for (int i = 1; i < 5; ++i) {

@@ -19,6 +19,17 @@ FocusScope {
         }
     }
 
+    // A card the second row has made but not yet laid out (as a card made
+    // for the cache buffer is until the view places it), standing where it
+    // was made: over the gap between the rows, nearer than any laid-out card.
+    function addUnplacedCard() {
+        return unplacedCard.createObject(row2.contentItem, { objectName: "unplacedCard", x: 60, y: -150 })
+    }
+    Component {
+        id: unplacedCard
+        PosterCard { width: 140; height: 280; title: "Nepoložená" }
+    }
+
     Rectangle { anchors.fill: parent; color: "black" }
     Flickable {
         id: flick
@@ -36,7 +47,7 @@ FocusScope {
             }
             HomeSection {
                 title: "Druhá řada"
-                HorizontalPosterList { objectName: "row2"; width: parent.width; posters: Posters { prefix: "B" } }
+                HorizontalPosterList { id: row2; objectName: "row2"; width: parent.width; posters: Posters { prefix: "B" } }
             }
             Row {
                 spacing: 24
