@@ -379,11 +379,15 @@ private Q_SLOTS:
 
         // The style applies at once, while the subtitle is shown.
         settings.setSubtitleFontSize(20);
-        QTest::qWait(200);
+        // Laid out again by the next frame (later on a loaded machine).
+        QTRY_VERIFY2_WITH_TIMEOUT(subtitleBox().height() > 0 && subtitleBox().height() < big.height() * 0.6,
+                                  qPrintable(QStringLiteral("%1 vs %2").arg(subtitleBox().height()).arg(big.height())), 3000);
+        QTest::qWait(100);
         shot = m_view->grabWindow();
         shot.save(QDir::tempPath() + "/subtitle-20.png");
         const QRect small = subtitleBox();
-        QVERIFY2(small.height() < big.height() * 0.6, qPrintable(QStringLiteral("%1 vs %2").arg(small.height()).arg(big.height())));
+        QVERIFY2(small.height() > 0 && small.height() < big.height() * 0.6,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(small.height()).arg(big.height())));
         QVERIFY(pixelsOf(shot, small, QColor(255, 255, 0)) > 60);
 
         close();
