@@ -126,6 +126,21 @@ private slots:
         QCOMPARE(top()->objectName(), QStringLiteral("profileSelectionScreen"));
     }
 
+    // Full screen is left and taken again by a key, wherever the focus is.
+    void fullScreenKey()
+    {
+        writeProfiles(1);
+        load("profiles");
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("profileSelectionScreen"));
+        QTRY_COMPARE(w.window->visibility(), QWindow::FullScreen);
+        key(Qt::Key_F11);
+        QTRY_COMPARE(w.window->visibility(), QWindow::Windowed);
+        openRoute("/info");
+        key(Qt::Key_F11);
+        QTRY_COMPARE(w.window->visibility(), QWindow::FullScreen);
+        QCOMPARE(depth(), 2);
+    }
+
     // Start-up shows the window before it knows the first screen; a start-up
     // error replaces everything by the error page.
     void lateFirstScreenAndStartupError()

@@ -36,6 +36,13 @@ ApplicationWindow {
     }
     onFirstScreenChanged: showFirstScreen()
 
+    // F11 leaves full screen and goes back to it, on every page (the player
+    // also does it on a double click).
+    Shortcut {
+        sequence: "F11"
+        onActivated: window.visibility = window.visibility === Window.FullScreen ? Window.Windowed : Window.FullScreen
+    }
+
     AutoHideMouseCursor {
         id: cursor
         anchors.fill: parent
