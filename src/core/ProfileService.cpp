@@ -190,13 +190,12 @@ QCoro::Task<bool> ProfileService::signOutOfTrakt()
     if (!m_current)
         co_return true;
     const QString id = m_current->id;
-    const auto it = std::find_if(m_profiles.begin(), m_profiles.end(), [&](const AppProfile &p) { return p.id == id; });
     AppProfile updated = *m_current;
     updated.traktAccessToken.reset();
     updated.traktRefreshToken.reset();
     m_current = updated;
-    if (it != m_profiles.end())
-        *it = updated;
+    if (AppProfile *listed = findProfile(id))
+        *listed = updated;
     m_tokensKnown.insert(id);
     co_await SecretStore::instance().remove(secretKey(id, "traktAccessToken"));
     co_await SecretStore::instance().remove(secretKey(id, "traktRefreshToken"));
@@ -237,9 +236,8 @@ QCoro::Task<AppProfile> ProfileService::withTokens(AppProfile profile)
     profile.traktAccessToken = co_await SecretStore::instance().read(secretKey(profile.id, "traktAccessToken"));
     profile.traktRefreshToken = co_await SecretStore::instance().read(secretKey(profile.id, "traktRefreshToken"));
     // A login or a refresh that landed meanwhile is newer than what was read.
-    const auto it = std::find_if(m_profiles.cbegin(), m_profiles.cend(), [&](const AppProfile &p) { return p.id == profile.id; });
-    if (m_tokensKnown.contains(profile.id) && it != m_profiles.cend())
-        co_return *it;
+    if (const AppProfile *listed = findProfile(profile.id); listed && m_tokensKnown.contains(profile.id))
+        co_return *listed;
     rememberTokens(profile);
     co_return profile;
 }
@@ -247,12 +245,16 @@ QCoro::Task<AppProfile> ProfileService::withTokens(AppProfile profile)
 void ProfileService::rememberTokens(const AppProfile &profile)
 {
     m_tokensKnown.insert(profile.id);
-    for (AppProfile &p : m_profiles) {
-        if (p.id == profile.id) {
-            p.traktAccessToken = profile.traktAccessToken;
-            p.traktRefreshToken = profile.traktRefreshToken;
-        }
+    if (AppProfile *listed = findProfile(profile.id)) {
+        listed->traktAccessToken = profile.traktAccessToken;
+        listed->traktRefreshToken = profile.traktRefreshToken;
     }
+}
+
+AppProfile *ProfileService::findProfile(const QString &id)
+{
+    const auto it = std::find_if(m_profiles.begin(), m_profiles.end(), [&](const AppProfile &p) { return p.id == id; });
+    return it != m_profiles.end() ? &*it : nullptr;
 }
 
 QCoro::Task<std::optional<QString>> ProfileService::currentProfilePath()
@@ -362,14 +364,13 @@ QCoro::Task<void> ProfileService::onTokenRefreshed(QJsonObject tokens)
     if (!m_current)
         co_return;
     qInfo().noquote() << "[ProfileService] Tokens refreshed via TraktService, saving to profile...";
-    const auto it = std::find_if(m_profiles.begin(), m_profiles.end(),
-                                 [&](const AppProfile &p) { return p.id == m_current->id; });
-    if (it == m_profiles.end())
+    AppProfile *listed = findProfile(m_current->id);
+    if (!listed)
         co_return;
-    AppProfile updated = *it;
+    AppProfile updated = *listed;
     updated.traktAccessToken = tokens.value(QStringLiteral("access_token")).toString();
     updated.traktRefreshToken = tokens.value(QStringLiteral("refresh_token")).toString();
-    *it = updated;
+    *listed = updated;
     m_current = updated;
     m_tokensKnown.insert(updated.id);
     try {

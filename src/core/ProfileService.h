@@ -65,6 +65,9 @@ private:
     // are already known in this session.
     QCoro::Task<AppProfile> withTokens(AppProfile profile);
     void rememberTokens(const AppProfile &profile);
+    // The listed profile with this id, or null. Not to be held across an
+    // await: the list may change meanwhile.
+    AppProfile *findProfile(const QString &id);
     QCoro::Task<void> onTokenRefreshed(QJsonObject tokens);
 
     QList<AppProfile> m_profiles;
