@@ -4,6 +4,7 @@
 //     friend's activity), median of 5;
 //  2. frame times while arrow-keying down the dashboard and along a row.
 // Run: tests/harness/run-test.sh --sandbox --xvfb -- build/bench/home/home_bench
+#include "InterfaceRenderer.h"
 #include "AppWiring.h"
 #include "BenchFrames.h"
 #include "DashboardController.h"
@@ -87,6 +88,8 @@ void printStats(const char *name, const FrameStats &s, double cpuPerFrame)
 
 int main(int argc, char **argv)
 {
+    // Drawn the way the application draws on this computer.
+    lumovka::ui::setUpInterfaceRenderer();
     QGuiApplication app(argc, argv);
     if (qEnvironmentVariable("LUMOVKA_SANDBOX_BASE").isEmpty()) {
         std::fprintf(stderr, "needs the sandbox: tests/harness/run-test.sh --sandbox --xvfb -- home_bench\n");

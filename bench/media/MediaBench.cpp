@@ -13,6 +13,7 @@
 // Each figure is the median of 5 runs (the stream runs after one that is
 // left out), with the median of each step and its share.
 // Run: tests/harness/run-test.sh --sandbox --xvfb -- build/bench/media/media_bench
+#include "InterfaceRenderer.h"
 #include "BenchFrames.h"
 #include "MpvPlayer.h"
 #include "PlayRoad.h"
@@ -306,6 +307,8 @@ void forgetFilm(int id)
 
 int main(int argc, char **argv)
 {
+    // Drawn the way the application draws on this computer.
+    lumovka::ui::setUpInterfaceRenderer();
     QGuiApplication app(argc, argv);
     if (qEnvironmentVariable("LUMOVKA_SANDBOX_BASE").isEmpty()) {
         std::fprintf(stderr, "needs the sandbox: tests/harness/run-test.sh --sandbox --xvfb -- media_bench\n");

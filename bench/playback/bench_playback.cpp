@@ -4,6 +4,7 @@
 //    the engine alone (no video output) opening the same file;
 //  - the UI thread's longest stall while playback starts;
 //  - frames dropped during 30 s of 720p playback (mpv's own counters).
+#include "InterfaceRenderer.h"
 #include "MpvPlayer.h"
 #include "PlaybackRequest.h"
 #include "PlayerController.h"
@@ -264,7 +265,8 @@ QString startSandbox(QProcess &sandbox, QTemporaryDir &dir)
 
 int main(int argc, char **argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // Drawn the way the application draws on this computer.
+    lumovka::ui::setUpInterfaceRenderer();
     QGuiApplication app(argc, argv);
     // The engine's and the app's own lines would bury the figures; QML
     // errors (a page that cannot be made) are shown.

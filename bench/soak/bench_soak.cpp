@@ -4,6 +4,7 @@
 // resident memory after each episode and its growth from the first to the
 // last, as FIGURE lines. Needs the sandbox's environment and an X server:
 // bench/soak/soak.sh starts both.
+#include "InterfaceRenderer.h"
 #include "AppWiring.h"
 #include "DiscordPresence.h"
 #include "MpvPlayer.h"
@@ -74,6 +75,8 @@ void figure(const char *name, double value, const char *unit, const char *goal, 
 
 int main(int argc, char **argv)
 {
+    // Drawn the way the application draws on this computer.
+    lumovka::ui::setUpInterfaceRenderer();
     QGuiApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("LUMOVKA_SANDBOX_BASE")) {
         std::fprintf(stderr, "bench_soak: run it through bench/soak/soak.sh (needs the sandbox)\n");

@@ -4,6 +4,7 @@
 // application's log form,
 //   [yyyy-MM-ddTHH:mm:ss.zzz000] First frame rendered (peak memory N KiB, processor time M ms)
 // and quits.
+#include "InterfaceRenderer.h"
 #include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
@@ -36,9 +37,9 @@ qint64 processorTimeMs()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Set up like the application's window: the same renderer on this computer.
+    lumovka::ui::setUpInterfaceRenderer();
     QGuiApplication app(argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\n"
                     "Window { width: 1280; height: 800; color: \"black\"; visibility: Window.FullScreen\n"

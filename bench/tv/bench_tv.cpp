@@ -10,6 +10,7 @@
 // Run it isolated, with a display and the sandbox (one line):
 //   LUMOVKA_SANDBOX_BIN=build/sandbox/lumovka-sandbox
 //   tests/harness/run-test.sh --sandbox --xvfb -- build/bench/tv/bench_tv
+#include "InterfaceRenderer.h"
 #include "AppWiring.h"
 #include "BenchFrames.h"
 #include "ChannelZapper.h"
@@ -187,6 +188,8 @@ FrameFigures holdKey(QQuickWindow *window, Qt::Key key, int seconds)
 
 int main(int argc, char **argv)
 {
+    // Drawn the way the application draws on this computer.
+    lumovka::ui::setUpInterfaceRenderer();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString &name, int fallback) {

@@ -4,6 +4,7 @@
 //  2. frame times while arrow-keying along a row of 40 posters, against the
 //     same window animating one rectangle.
 // Run under a display: xvfb-run -a -s "-screen 0 1280x800x24" ui_bench
+#include "InterfaceRenderer.h"
 #include "BenchFrames.h"
 #include "ProfileService.h"
 #include "SettingsService.h"
@@ -113,6 +114,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    // Drawn the way the application draws on this computer.
+    lumovka::ui::setUpInterfaceRenderer();
     QGuiApplication app(argc, argv);
     qSetMessagePattern("");
     QLoggingCategory::setFilterRules("*.info=false");

@@ -1,5 +1,6 @@
 #include "AppLogger.h"
 #include "DesktopIntegration.h"
+#include "InterfaceRenderer.h"
 #include "MemoryRelief.h"
 #include "Navigation.h"
 #include "Paths.h"
@@ -25,13 +26,9 @@ int main(int argc, char **argv)
         if (!qEnvironmentVariableIsSet(side))
             qputenv(side, "1024");
     }
-    // The trailer dialog's web view (created only when a trailer opens)
-    // shares the window's OpenGL context; this must be said before the
-    // application object exists and costs nothing at start-up.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // OpenGL on a graphics device, Qt Quick's own renderer without one.
+    const auto renderer = lumovka::ui::setUpInterfaceRenderer();
     QGuiApplication app(argc, argv);
-    // The video surface renders through OpenGL on the scene graph's context.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QCoreApplication::setApplicationName(QStringLiteral("lumovka"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMOVKA_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumovka"));
@@ -47,6 +44,9 @@ int main(int argc, char **argv)
     }
 
     return AppLogger::bootstrap([&] {
+        qInfo().noquote() << (renderer == lumovka::ui::InterfaceRenderer::Software
+                                  ? "[Main] No graphics device: the interface is drawn by the software renderer"
+                                  : "[Main] The interface is drawn through OpenGL");
         QQmlApplicationEngine engine;
         Startup startup(engine);
         std::unique_ptr<DesktopIntegration> desktop;

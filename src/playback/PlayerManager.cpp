@@ -86,7 +86,13 @@ QCoro::Task<void> PlayerManager::ensureInitialized()
     auto player = std::make_unique<MpvPlayer>(made.core);
     ++m_enginesCreated;
 
-    const bool hardware = wantsHardwareSurface(settings.hardwareAcceleration(), settings.renderDriver());
+    bool hardware = wantsHardwareSurface(settings.hardwareAcceleration(), settings.renderDriver());
+    // An OpenGL surface cannot be drawn by the software scene graph (chosen
+    // when there is no graphics device to accelerate anything).
+    if (hardware && softwareSceneGraph()) {
+        qInfo().noquote() << "[PlayerManager] No graphics device: the video surface is drawn in software";
+        hardware = false;
+    }
     QQuickItem *surface = nullptr;
     if (hardware)
         surface = new GlVideoSurface(player.get());

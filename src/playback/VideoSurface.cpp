@@ -16,6 +16,11 @@
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+bool softwareSceneGraph()
+{
+    return QQuickWindow::sceneGraphBackend() == QLatin1String("software");
+}
+
 SurfaceNotifier *SurfaceNotifier::instance()
 {
     // Deliberately never destroyed: mpv may still call back during shutdown.
@@ -31,11 +36,27 @@ void SurfaceNotifier::updateCallback(void *)
 // ---------------------------------------------------------------------------
 
 namespace {
-QImage alignedFrame(const QSize &size)
+// The pixel layout the engine draws in: what the scene graph takes without
+// converting. OpenGL uploads RGBX as it is; the software scene graph keeps
+// an opaque picture as 32-bit xRGB (bytes B, G, R, x) and would otherwise
+// convert every frame.
+struct FrameLayout
+{
+    QImage::Format image;
+    const char *engine;
+};
+FrameLayout frameLayout()
+{
+    if (softwareSceneGraph())
+        return {QImage::Format_RGB32, "bgr0"};
+    return {QImage::Format_RGBX8888, "rgb0"};
+}
+
+QImage alignedFrame(const QSize &size, QImage::Format format)
 {
     const qsizetype stride = (qsizetype(size.width()) * 4 + 63) / 64 * 64;
     void *data = std::aligned_alloc(64, size_t(stride) * size_t(size.height()));
-    return QImage(static_cast<uchar *>(data), size.width(), size.height(), stride, QImage::Format_RGBX8888,
+    return QImage(static_cast<uchar *>(data), size.width(), size.height(), stride, format,
                   [](void *p) { std::free(p); }, data);
 }
 
@@ -61,7 +82,7 @@ QSizeF fitted(const QSizeF &box, const QSize &video)
 class SoftwareFrameRenderer : public QObject
 {
 public:
-    explicit SoftwareFrameRenderer(mpv_render_context *ctx) : m_ctx(ctx)
+    explicit SoftwareFrameRenderer(mpv_render_context *ctx) : m_ctx(ctx), m_layout(frameLayout())
     {
         m_thread.setObjectName(QStringLiteral("video frames"));
         moveToThread(&m_thread);
@@ -140,7 +161,7 @@ private:
         }
         if (target.isEmpty())
             return;
-        QImage frame = alignedFrame(target);
+        QImage frame = alignedFrame(target, m_layout.image);
         int sz[2] = {target.width(), target.height()};
         size_t stride = size_t(frame.bytesPerLine());
         // Draw the frame and return, rather than wait until the engine's
@@ -148,7 +169,7 @@ private:
         // hands out itself).
         int block = 0;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, sz},
-                                     {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("rgb0")},
+                                     {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(m_layout.engine)},
                                      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                      {MPV_RENDER_PARAM_SW_POINTER, frame.bits()},
                                      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
@@ -166,6 +187,7 @@ private:
     }
 
     mpv_render_context *m_ctx;
+    const FrameLayout m_layout;
     QThread m_thread;
     QMutex m_lock;
     QSize m_target;

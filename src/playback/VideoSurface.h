@@ -11,6 +11,10 @@ struct MpvCore;
 struct mpv_render_context;
 class MpvPlayer;
 
+// Whether the windows are drawn by Qt Quick's software scene graph (no
+// OpenGL context to render the video into). Reliable once a window exists.
+bool softwareSceneGraph();
+
 // Bridges libmpv's render threads to the UI thread. Lives for the whole
 // process, so mpv's callbacks never reach a destroyed object.
 class SurfaceNotifier : public QObject

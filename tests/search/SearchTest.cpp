@@ -1,5 +1,6 @@
 // The search screen, the on-screen keyboard, the Trakt list manager and the
 // trailer dialog in a real window (Xvfb) against the sandbox.
+#include "InterfaceRenderer.h"
 #include "HistoryService.h"
 #include "PlaybackRequest.h"
 #include "SearchController.h"
@@ -510,13 +511,13 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // As the application does: the trailer's web view shares the window's
-    // OpenGL context. Chromium's own sandbox refuses to run as root.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The window drawn as the application draws it on this computer (with
+    // OpenGL, the trailer's web view shares the window's context).
+    // Chromium's own sandbox refuses to run as root.
+    lumovka::ui::setUpInterfaceRenderer();
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QGuiApplication app(argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     SearchTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Lumovka.Ui
 import Lumovka.Media
 
@@ -81,14 +80,13 @@ FocusableItem {
     }
     onActiveFocusChanged: if (!activeFocus) { enterHeld = false; holdTimer.stop() }
 
+    // Rounded without a layer per card: the still comes cut to the corners
+    // from the decoder and what lies over its edges is drawn rounded itself
+    // (the software renderer has no masks, and on OpenGL every layer is one
+    // more picture to draw and keep).
     Item {
         id: frame
         anchors.fill: parent
-        layer.enabled: true
-        layer.smooth: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: frame.width; height: frame.height; radius: card.radius }
-        }
 
         Rectangle {
             anchors.fill: parent
@@ -107,18 +105,24 @@ FocusableItem {
         Image {
             id: still
             objectName: "episodeStill"
+            // Through the shared cache, decoded at the size shown (with room
+            // for the focus zoom) and cut to the card's corners.
+            readonly property real factor: Math.max(1, Settings.uiScale) * Math.max(1, Screen.devicePixelRatio) * 1.1
+            readonly property size decoded: Qt.size(Math.ceil(card.width * factor), Math.ceil(card.height * factor))
             anchors.fill: parent
             visible: card.stillUrl.length > 0
-            source: card.stillUrl
+            source: card.stillUrl.length > 0 && decoded.width > 0 && decoded.height > 0
+                    ? Ui.cachedImage(card.stillUrl, Math.round(card.radius * factor)) : ""
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
-            sourceSize.width: Math.ceil(card.width * 1.5)
+            sourceSize: decoded
         }
         Rectangle {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 90
+            radius: card.radius
             gradient: Gradient {
                 GradientStop { position: 0.0; color: "transparent" }
                 GradientStop { position: 0.4; color: Qt.rgba(0, 0, 0, 0.54) }
@@ -209,6 +213,7 @@ FocusableItem {
             objectName: "overviewOverlay"
             anchors.fill: parent
             visible: card.overlayShown
+            radius: card.radius
             color: Qt.rgba(0, 0, 0, 0.87)
             opacity: 0.95
             MouseArea {

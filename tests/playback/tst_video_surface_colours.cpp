@@ -1,5 +1,10 @@
-// The hardware-accelerated surface: libmpv's OpenGL renderer drawing into a
-// framebuffer on the scene graph's own context, upright and in colour.
+// The video surface with hardware acceleration asked for, drawn upright and
+// in colour by the scene graph this build of the test is made for:
+//  - OpenGL: libmpv's OpenGL renderer drawing into a framebuffer on the
+//    scene graph's own context;
+//  - the software scene graph (a computer without a graphics device): the
+//    software surface instead, its frames laid out the way that renderer
+//    takes them without converting.
 #include "MpvPlayer.h"
 #include "PlayerManager.h"
 #include "SettingsService.h"
@@ -10,11 +15,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-class GlSurfaceTest : public QObject
+class VideoSurfaceTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void rendersThroughOpenGl()
+    void rendersInColour()
     {
         TestMedia::useSilentAudio();
         const QString clip = TestMedia::chapteredClip();
@@ -24,7 +29,13 @@ private Q_SLOTS:
         QCoro::waitFor(settings.setHardwareAcceleration(true));
         QCoro::waitFor(settings.setRenderDriver("gpu"));
 
+#ifdef SOFTWARE_SCENE_GRAPH
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        const bool hardware = false;
+#else
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        const bool hardware = true;
+#endif
         QQuickView view;
         view.setColor(Qt::black);
         view.resize(320, 180);
@@ -33,7 +44,7 @@ private Q_SLOTS:
 
         auto &pm = PlayerManager::instance();
         QCoro::waitFor(pm.ensureInitialized());
-        QVERIFY(pm.hardwareSurface());
+        QCOMPARE(pm.hardwareSurface(), hardware);
         QQuickItem *surface = pm.controller();
         surface->setParentItem(view.contentItem());
         surface->setSize(QSizeF(320, 180));
@@ -44,7 +55,7 @@ private Q_SLOTS:
         QCoro::waitFor(p->pause());
         QTest::qWait(200);
         const QImage frame = view.grabWindow();
-        frame.save(QDir::tempPath() + "/gl-frame.png");
+        frame.save(QDir::tempPath() + (hardware ? "/gl-frame.png" : "/software-frame.png"));
         // testsrc2: the timecode box is at the top left (dark), the colour
         // bars below it; red is the first bar on the left.
         const QColor bar = frame.pixelColor(20, 120);
@@ -55,5 +66,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(GlSurfaceTest)
-#include "tst_playback_gl_surface.moc"
+QTEST_MAIN(VideoSurfaceTest)
+#include "tst_video_surface_colours.moc"
