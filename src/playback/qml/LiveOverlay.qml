@@ -17,7 +17,9 @@ Item {
     // Drawn only once the channel shows a picture (black before).
     ShaderEffectSource {
         anchors.fill: parent
-        visible: overlay.controller.pictureShown
+        // The software scene graph draws the layer at full size (no blur):
+        // there it would only draw the video a second time.
+        visible: overlay.controller.pictureShown && GraphicsInfo.api !== GraphicsInfo.Software
         sourceItem: overlay.videoSource
         textureSize: Qt.size(Math.max(1, overlay.width / 32), Math.max(1, overlay.height / 32))
         smooth: true

@@ -41,7 +41,9 @@ FocusTraversal {
     ShaderEffectSource {
         objectName: "videoBlur"
         anchors.fill: parent
-        visible: overlay.controller.pictureShown
+        // The software scene graph draws the layer at full size (no blur):
+        // there it would only draw the video a second time.
+        visible: overlay.controller.pictureShown && GraphicsInfo.api !== GraphicsInfo.Software
         sourceItem: overlay.videoSource
         textureSize: Qt.size(Math.max(1, overlay.width / 40), Math.max(1, overlay.height / 40))
         smooth: true
