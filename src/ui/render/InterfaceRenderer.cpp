@@ -44,11 +44,11 @@ InterfaceRenderer setUpInterfaceRenderer()
     s_chosen = true;
     s_renderer = chooseInterfaceRenderer(currentRendererEnvironment());
     if (s_renderer == InterfaceRenderer::Software) {
-        // Drawn on a thread of its own, like the OpenGL scene graph, so a
-        // large redraw (a backdrop fading in, a video frame) never holds up
-        // the keys.
-        if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-            qputenv("QSG_RENDER_LOOP", "threaded");
+        // Drawn by Qt's default loop for this renderer, on the interface
+        // thread: it redraws only the changed regions, and a video frame is
+        // on screen as soon as it is drawn. (Qt's threaded loop for it can
+        // deadlock when a window is destroyed, and holds every frame back
+        // to a fixed pace.)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     } else {
         // The trailer's web view shares the window's OpenGL context; this
