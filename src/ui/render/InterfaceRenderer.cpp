@@ -59,9 +59,4 @@ InterfaceRenderer setUpInterfaceRenderer()
     return s_renderer;
 }
 
-InterfaceRenderer interfaceRenderer()
-{
-    return s_renderer;
-}
-
 } // namespace lumovka::ui

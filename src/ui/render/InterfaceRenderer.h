@@ -33,7 +33,4 @@ InterfaceRenderer chooseInterfaceRenderer(const RendererEnvironment &env);
 // Returns the choice; later calls return the first one.
 InterfaceRenderer setUpInterfaceRenderer();
 
-// The choice made by setUpInterfaceRenderer() (OpenGL before it ran).
-InterfaceRenderer interfaceRenderer();
-
 } // namespace lumovka::ui
