@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 using bench::FrameStats;
@@ -156,10 +157,17 @@ int main(int argc, char **argv)
     auto pushPage = [&](const char *qml) {
         QQmlComponent component(&engine);
         component.setData(qml, QUrl("qrc:/qt/qml/Lumovka/Ui/qml/Bench.qml"));
-        QObject *page = component.create();
-        QMetaObject::invokeMethod(nav, "push", Q_ARG(QVariant, QVariant::fromValue(page)));
+        auto *page = qobject_cast<QQuickItem *>(component.create());
+        // StackView.push is a script function (no meta-method taking a
+        // QVariant): called through the engine.
+        QJSValue stack = engine.toScriptValue(nav);
+        const QJSValue pushed = stack.property(QStringLiteral("push")).callWithInstance(stack, {engine.toScriptValue(page)});
         QTest::qWait(600);
-        return qobject_cast<QQuickItem *>(page);
+        if (!page || pushed.isError() || !page->parentItem() || page->width() <= 0) {
+            std::fprintf(stderr, "the benchmark page could not be shown: %s\n", qPrintable(pushed.toString()));
+            std::exit(1);
+        }
+        return page;
     };
 
     pushPage(kAnimatedPage);
