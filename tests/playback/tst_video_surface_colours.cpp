@@ -57,9 +57,19 @@ private Q_SLOTS:
         const QImage frame = view.grabWindow();
         frame.save(QDir::tempPath() + (hardware ? "/gl-frame.png" : "/software-frame.png"));
         // testsrc2: the timecode box is at the top left (dark), the colour
-        // bars below it; red is the first bar on the left.
-        const QColor bar = frame.pixelColor(20, 120);
-        QVERIFY2(bar.red() > 150 && bar.green() < 100, qPrintable(bar.name()));
+        // bars below it; red is the first bar on the left. A diagonal band of
+        // other colours sweeps over the bars as the clip plays, so most of a
+        // column down the red bar is red wherever playback stopped (with the
+        // channels swapped, none of it is).
+        int red = 0, samples = 0;
+        QString seen;
+        for (int y = 60; y < 176; y += 5, ++samples) {
+            const QColor c = frame.pixelColor(20, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100)
+                ++red;
+            seen += c.name() + QLatin1Char(' ');
+        }
+        QVERIFY2(red * 10 >= samples * 6, qPrintable(seen));
         const QColor topLeft = frame.pixelColor(30, 10);
         QVERIFY2(topLeft.value() < 140, qPrintable(topLeft.name()));
         pm.shutdown();
