@@ -56,8 +56,10 @@ def road():
         s.screenshot("resume-dialog")
         s.press("push button", "Pokračovat")
         roads.wait_playing(s)
-        resumed = roads.pause(s)
-        assert position - 1 <= resumed <= position + 15, (resumed, position)
+        roads.pause(s)
+        # The player goes to the saved time half a second after the file has
+        # started; a pause that comes sooner still ends there.
+        resumed = wait_for("the resumed position", lambda: (lambda p: p if position - 1 <= p <= position + 15 else None)(roads.player_position(s)), 15)
         log("resumed: at", resumed, "after", position)
 
 
