@@ -45,7 +45,7 @@ int main(int argc, char **argv)
 
     return AppLogger::bootstrap([&] {
         qInfo().noquote() << (renderer == lumovka::ui::InterfaceRenderer::Software
-                                  ? "[Main] No graphics device: the interface is drawn by the software renderer"
+                                  ? "[Main] The interface is drawn by Qt Quick's software renderer"
                                   : "[Main] The interface is drawn through OpenGL");
         QQmlApplicationEngine engine;
         Startup startup(engine);

@@ -88,9 +88,9 @@ QCoro::Task<void> PlayerManager::ensureInitialized()
 
     bool hardware = wantsHardwareSurface(settings.hardwareAcceleration(), settings.renderDriver());
     // An OpenGL surface cannot be drawn by the software scene graph (chosen
-    // when there is no graphics device to accelerate anything).
+    // when there is no graphics device, or when the user asks for it).
     if (hardware && softwareSceneGraph()) {
-        qInfo().noquote() << "[PlayerManager] No graphics device: the video surface is drawn in software";
+        qInfo().noquote() << "[PlayerManager] The interface is drawn in software: so is the video surface";
         hardware = false;
     }
     QQuickItem *surface = nullptr;

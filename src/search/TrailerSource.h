@@ -20,5 +20,7 @@ public:
     // unless the user has switched it off (QTWEBENGINE_DISABLE_SANDBOX=1 or
     // --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS). The trailer then opens in
     // the browser; the sandbox is never switched off on the user's behalf.
+    // Also false when no OpenGL context can be shared with the web engine;
+    // under the software scene graph the first call makes that context.
     Q_INVOKABLE static bool webViewCanRun();
 };
